@@ -1,0 +1,37 @@
+#include "app/SharedRoutines.h"
+
+#include <QDir>
+
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
+
+namespace quenlyte {
+
+bool PathExists(const QString& path) { return fs::Exists(path); }
+
+bool IsFolderPath(const QString& path) {
+    try {
+        return (fs::Attributes(path) & fs::attr::kDirectory) != 0 && fs::Exists(path);
+    } catch (const PlatformError&) {
+        return false;
+    }
+}
+
+QString SpecialFolderPath(int folderNumber) {
+    constexpr int kDesktop = 0;
+    if (folderNumber != kDesktop) return QString();
+    return QDir::toNativeSeparators(DesktopLocation());
+}
+
+QString DesktopFolderPath() {
+    QString path = SpecialFolderPath(0);
+    if (path.isEmpty()) {
+        throw PlatformError(errors::kInvalidCall, QStringLiteral("The desktop folder cannot be found."));
+    }
+    const QChar separator = fs::Separator();
+    while (path.endsWith(separator)) path.chop(1);
+    return path + separator;
+}
+
+}  // namespace quenlyte

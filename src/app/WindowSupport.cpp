@@ -1,0 +1,127 @@
+#include "app/WindowSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/PlatformError.h"
+
+namespace quenlyte {
+
+void ApplyWindowColors(QWidget* window) {
+    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+    auto paint = [&](QWidget* widget) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, buttonFace);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+    };
+    paint(window);
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (qobject_cast<QRadioButton*>(child) || qobject_cast<QCheckBox*>(child) ||
+            qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child)) {
+            paint(child);
+        }
+    }
+}
+
+QIcon ApplicationIcon() {
+    // Two waves becoming one: drawn here so the program carries no image of anyone else's.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x1f, 0x6f, 0x8b));
+        painter.drawRoundedRect(QRectF(0, 0, s, s), s * 0.2, s * 0.2);
+        auto wave = [&](qreal y, qreal amplitude, const QColor& color, qreal width) {
+            QPainterPath path;
+            path.moveTo(s * 0.12, y);
+            path.cubicTo(s * 0.3, y - amplitude, s * 0.4, y + amplitude, s * 0.55, s * 0.5);
+            painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(path);
+        };
+        wave(s * 0.3, s * 0.18, QColor(0xbf, 0xe9, 0xf2), qMax(1.0, s * 0.07));
+        wave(s * 0.7, -s * 0.18, QColor(0xbf, 0xe9, 0xf2), qMax(1.0, s * 0.07));
+        painter.setPen(QPen(Qt::white, qMax(1.5, s * 0.1), Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(s * 0.55, s * 0.5), QPointF(s * 0.88, s * 0.5));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QCursor LoadCursorFile(const QString& path) {
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        throw PlatformError(errors::kInvalidCall,
+                            QStringLiteral("Invalid picture: ") + path + QStringLiteral(" (") +
+                                reader.errorString() + QStringLiteral(")"));
+    }
+    return QCursor(QPixmap::fromImage(image), 0, 0);
+}
+
+PointerBinder::PointerBinder(QWidget* window, PointerState& pointer)
+    : QObject(window), mWindow(window), mPointer(pointer) {
+    mPointer.OnChange([this](int code) { Show(code); });
+    window->setMouseTracking(true);
+    window->installEventFilter(this);
+}
+
+void PointerBinder::SetCustomCursor(const QCursor& cursor) {
+    mCustomCursor = cursor;
+    mHasCustomCursor = true;
+    Show(mPointer.Code());
+}
+
+void PointerBinder::MarkNeutral(QWidget* widget) { widget->setProperty("quenlytePointerNeutral", true); }
+
+void PointerBinder::WatchChildren() {
+    for (QWidget* child : mWindow->findChildren<QWidget*>()) {
+        child->setMouseTracking(true);
+        child->installEventFilter(this);
+    }
+}
+
+bool PointerBinder::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+        for (QObject* object = watched; object != nullptr && object != mWindow; object = object->parent()) {
+            if (object->property("quenlytePointerNeutral").toBool()) return false;
+        }
+        if (qobject_cast<QPushButton*>(watched)) {
+            mPointer.OverButton();
+        } else {
+            mPointer.OverSurface();
+        }
+    }
+    return false;
+}
+
+void PointerBinder::Show(int code) {
+    switch (code) {
+        case PointerState::kBusy:
+            mWindow->setCursor(Qt::WaitCursor);
+            break;
+        case PointerState::kCustom:
+            mWindow->setCursor(mHasCustomCursor ? mCustomCursor : QCursor(Qt::PointingHandCursor));
+            break;
+        default:
+            mWindow->setCursor(Qt::ArrowCursor);
+            break;
+    }
+}
+
+}  // namespace quenlyte

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCursor>
+#include <QIcon>
+#include <QObject>
+
+#include "app/Pointer.h"
+
+class QWidget;
+
+namespace quenlyte {
+
+// Window layouts are given in twips; 15 twips make one pixel at 96 dots per inch.
+constexpr int Twips(int twips) { return twips / 15; }
+
+// Gives the window, and every option button, check box, frame and label on it, the
+// system's button-face colour. Other controls keep their colours.
+void ApplyWindowColors(QWidget* window);
+
+// The application icon that every window shows.
+QIcon ApplicationIcon();
+
+// Loads a cursor image file (the custom pointer). Throws PlatformError when it cannot be read.
+QCursor LoadCursorFile(const QString& path);
+
+// Connects a window's pointer code to what the window shows and to the pointer moving
+// over its controls: push buttons ask for the custom pointer, everything else (except the
+// widgets marked as neutral) for the default one, and a busy code is left alone.
+class PointerBinder : public QObject {
+    Q_OBJECT
+public:
+    PointerBinder(QWidget* window, PointerState& pointer);
+
+    void SetCustomCursor(const QCursor& cursor);
+    bool HasCustomCursor() const { return mHasCustomCursor; }
+    // Moving over this widget (and its children) changes nothing.
+    void MarkNeutral(QWidget* widget);
+    // Installs the move watch on every child widget now on the window.
+    void WatchChildren();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Show(int code);
+
+    QWidget* mWindow;
+    PointerState& mPointer;
+    QCursor mCustomCursor;
+    bool mHasCustomCursor = false;
+};
+
+}  // namespace quenlyte

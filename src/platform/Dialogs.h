@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class QObject;
+
+namespace quenlyte {
+
+// Message box styles in the classic numbering.
+namespace style {
+constexpr int kOkOnly = 0;
+constexpr int kYesNo = 4;
+constexpr int kWarning = 48;  // warning icon, OK button
+}  // namespace style
+
+enum class BoxAnswer { Ok, Yes, No };
+
+// Everything that waits for a person: message boxes and the file and folder dialogs.
+// The program uses QtDialogs; tests answer through a fake.
+class IDialogs {
+public:
+    virtual ~IDialogs() = default;
+
+    // A modal message box; owner may be null.
+    virtual BoxAnswer MessageBox(const QString& text, int style, const QString& caption) = 0;
+
+    // A modal multi-selection file-open dialog. Returns "" when cancelled, one full path
+    // for one file, or the folder, a NUL, then the names separated by NULs for several.
+    // Throws PlatformError 20476 when that text would exceed maxChars.
+    virtual QString OpenFiles(QObject* owner, const QString& title, const QString& filter,
+                              int maxChars) = 0;
+
+    // A modal folder-only picker opening on startFolder. Returns the chosen folder without
+    // a trailing separator (a root keeps its own), or "" when cancelled.
+    virtual QString BrowseForFolder(QObject* owner, const QString& title,
+                                    const QString& startFolder) = 0;
+};
+
+}  // namespace quenlyte

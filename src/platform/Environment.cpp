@@ -1,0 +1,24 @@
+#include "platform/Environment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace quenlyte {
+
+QString SystemTempFolder() {
+    const QString temp = qEnvironmentVariable("TEMP");
+    if (!temp.isEmpty()) return QDir::cleanPath(temp);
+    return QDir::cleanPath(QDir::tempPath());
+}
+
+QString DesktopLocation() {
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+Environment Environment::FromSystem() {
+    return Environment(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()),
+                       QDir::toNativeSeparators(SystemTempFolder()));
+}
+
+}  // namespace quenlyte

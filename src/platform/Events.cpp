@@ -1,0 +1,9 @@
+#include "platform/Events.h"
+
+#include <QCoreApplication>
+
+namespace quenlyte {
+
+void PumpEvents() { QCoreApplication::processEvents(); }
+
+}  // namespace quenlyte

@@ -1,0 +1,262 @@
+#include "platform/FileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/PlatformError.h"
+
+#ifdef Q_OS_WIN
+#include <QDirIterator>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace quenlyte {
+
+PlatformError ErrorFromErrno(int err, const QString& path) {
+    const QString text = QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(": ") + path;
+    switch (err) {
+        case ENOENT:
+            return PlatformError(errors::kFileNotFound, text);
+        case ENOTDIR:
+            return PlatformError(errors::kPathNotFound, text);
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return PlatformError(errors::kPermissionDenied, text);
+        case ENOSPC:
+#ifdef EDQUOT
+        case EDQUOT:
+#endif
+            return PlatformError(errors::kDiskFull, text);
+        case EEXIST:
+            return PlatformError(errors::kFileAlreadyExists, text);
+        default:
+            return PlatformError(errors::kPathFileAccess, text);
+    }
+}
+
+namespace fs {
+
+QChar Separator() { return QDir::separator(); }
+
+bool IsRootFolder(const QString& path) {
+    if (path.isEmpty()) return false;
+    return QDir(path).isRoot();
+}
+
+#ifndef Q_OS_WIN
+
+namespace {
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+bool IsDotName(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+}  // namespace
+
+bool Exists(const QString& path) {
+    if (path.isEmpty()) return false;
+    struct stat st {};
+    return ::stat(Native(path).constData(), &st) == 0;
+}
+
+int Attributes(const QString& path) {
+    struct stat lst {};
+    const QByteArray native = Native(path);
+    if (path.isEmpty() || ::lstat(native.constData(), &lst) != 0) {
+        throw ErrorFromErrno(path.isEmpty() ? ENOENT : errno, path);
+    }
+    QString name = QFileInfo(path).fileName();
+    if (name.isEmpty()) name = QDir(path).dirName();  // a path ending in a separator
+    const bool dotName = name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
+                         name != QLatin1String("..");
+    struct stat st = lst;
+    const bool isLink = S_ISLNK(lst.st_mode);
+    if (isLink && ::stat(native.constData(), &st) != 0) {
+        return attr::kReparsePoint | (dotName ? attr::kHidden : 0);  // a broken link
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (isLink) return attr::kDirectory | attr::kSystem | attr::kHidden | attr::kReparsePoint;
+        return attr::kDirectory | (dotName ? attr::kHidden | attr::kSystem : 0);
+    }
+    int bits = attr::kArchive;
+    if (dotName) bits |= attr::kHidden;
+    if (isLink) bits |= attr::kReparsePoint;
+    if ((st.st_mode & S_IWUSR) == 0) bits |= attr::kReadOnly;  // the owner may not write
+    return bits;
+}
+
+QStringList ListFolder(const QString& folder, EntryKind kind) {
+    const QByteArray native = Native(folder);
+    DIR* dir = folder.isEmpty() ? nullptr : ::opendir(native.constData());
+    if (dir == nullptr) {
+        const int err = folder.isEmpty() ? ENOENT : errno;
+        if (err == ENOENT || err == ENOTDIR) {
+            throw PlatformError(errors::kPathNotFound,
+                                QStringLiteral("Path not found: ") + folder);
+        }
+        throw ErrorFromErrno(err, folder);
+    }
+    QStringList names;
+    const int dirFd = ::dirfd(dir);
+    errno = 0;
+    while (struct dirent* entry = ::readdir(dir)) {
+        if (IsDotName(entry->d_name)) continue;
+        bool isDir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat st {};
+            isDir = ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isDir == (kind == EntryKind::Folders)) names.append(QFile::decodeName(entry->d_name));
+        errno = 0;
+    }
+    const int err = errno;
+    ::closedir(dir);
+    if (err != 0) throw ErrorFromErrno(err, folder);
+    return names;
+}
+
+bool CanOpenExisting(const QString& path) {
+    if (path.isEmpty()) return false;
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    return ok;
+}
+
+qint64 FileLength(const QString& path) {
+    if (path.isEmpty()) return -1;
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    qint64 length = -1;
+    if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
+        length = S_ISREG(st.st_mode) ? static_cast<qint64>(st.st_size) : 0;
+    }
+    ::close(fd);
+    return length;
+}
+
+bool ForceRemove(const QString& path) {
+    if (Remove(path)) return true;
+    // A read-only file: give it back its owner's write bit, then delete it.
+    const QByteArray native = Native(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+    ::chmod(native.constData(), st.st_mode | S_IWUSR);
+    return Remove(path);
+}
+
+#else  // Q_OS_WIN
+
+bool Exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
+
+int Attributes(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || (!info.exists() && !info.isSymLink())) {
+        throw PlatformError(errors::kFileNotFound, QStringLiteral("File not found: ") + path);
+    }
+    int bits = 0;
+    if (info.isDir()) bits |= attr::kDirectory;
+    else bits |= attr::kArchive;
+    if (info.isHidden()) bits |= attr::kHidden;
+    if (info.isSymLink() || info.isJunction()) bits |= attr::kReparsePoint;
+    if (info.isFile() && !info.isWritable()) bits |= attr::kReadOnly;
+    return bits;
+}
+
+QStringList ListFolder(const QString& folder, EntryKind kind) {
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir()) {
+        throw PlatformError(errors::kPathNotFound, QStringLiteral("Path not found: ") + folder);
+    }
+    if (!info.isReadable()) {
+        throw PlatformError(errors::kPermissionDenied, QStringLiteral("Permission denied: ") + folder);
+    }
+    const QDir::Filters filters = (kind == EntryKind::Folders ? QDir::Dirs : QDir::Files) |
+                                  QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    return QDir(folder).entryList(filters, QDir::Unsorted);
+}
+
+bool CanOpenExisting(const QString& path) {
+    if (path.isEmpty() || QFileInfo(path).isDir()) return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+qint64 FileLength(const QString& path) {
+    if (path.isEmpty() || QFileInfo(path).isDir()) return -1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    return file.size();
+}
+
+bool ForceRemove(const QString& path) {
+    if (Remove(path)) return true;
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner | QFile::WriteUser);
+    return Remove(path);
+}
+
+#endif
+
+bool Remove(const QString& path) {
+    if (path.isEmpty()) return false;
+    return QFile::remove(path);
+}
+
+void WriteNewFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(path)) {
+            throw PlatformError(errors::kFileAlreadyExists, QStringLiteral("File already exists: ") + path);
+        }
+        throw PlatformError(errors::kPathFileAccess, file.errorString() + QStringLiteral(": ") + path);
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.close();
+        QFile::remove(path);
+        throw PlatformError(errors::kDiskFull, why + QStringLiteral(": ") + path);
+    }
+}
+
+void CopyReplacing(const QString& source, const QString& target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        throw PlatformError(QFileInfo::exists(source) ? errors::kPermissionDenied : errors::kFileNotFound,
+                            QStringLiteral("File not found: ") + source);
+    }
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly)) {
+        throw PlatformError(errors::kPermissionDenied,
+                            QStringLiteral("Permission denied: ") + target + QStringLiteral(" (") +
+                                out.errorString() + QStringLiteral(")"));
+    }
+    QByteArray buffer;
+    while (!in.atEnd()) {
+        buffer = in.read(1 << 20);
+        if (buffer.isEmpty() && in.error() != QFileDevice::NoError) break;
+        if (out.write(buffer) != buffer.size()) break;
+    }
+    if (in.error() != QFileDevice::NoError || out.error() != QFileDevice::NoError || !out.commit()) {
+        const QString why = out.errorString();
+        out.cancelWriting();
+        throw PlatformError(errors::kPathFileAccess,
+                            QStringLiteral("Cannot write ") + target + QStringLiteral(" (") + why +
+                                QStringLiteral(")"));
+    }
+}
+
+}  // namespace fs
+}  // namespace quenlyte

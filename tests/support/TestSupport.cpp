@@ -1,0 +1,61 @@
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace quenlyte::test {
+
+Sandbox::Sandbox() : mRoot(QDir::toNativeSeparators(mDir.path())) {}
+
+QString Sandbox::Path(const QString& relative) const {
+    return QDir::toNativeSeparators(mDir.filePath(relative));
+}
+
+QString Sandbox::MakeFolder(const QString& relative) const {
+    QDir().mkpath(mDir.filePath(relative));
+    return Path(relative);
+}
+
+QString Sandbox::MakeFile(const QString& relative, const QByteArray& bytes) const {
+    const QString path = mDir.filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    return Path(relative);
+}
+
+QString Sandbox::MakeWav(const QString& relative, int channels, double seconds, int bits, int rate) const {
+    const QString path = mDir.filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    RunProgram(QStringLiteral("sox"),
+               {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate), QStringLiteral("-b"),
+                QString::number(bits), QStringLiteral("-c"), QString::number(channels),
+                QStringLiteral("--no-glob"), path, QStringLiteral("synth"), QString::number(seconds),
+                QStringLiteral("sine"), QStringLiteral("440")});
+    return Path(relative);
+}
+
+int RunProgram(const QString& program, const QStringList& args, QString* output) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForStarted() || !process.waitForFinished(-1)) return -1;
+    if (output) *output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+int ChannelCount(const QString& path) {
+    QString output;
+    if (RunProgram(QStringLiteral("soxi"), {QStringLiteral("-c"), path}, &output) != 0) return -1;
+    bool ok = false;
+    const int channels = output.trimmed().toInt(&ok);
+    return ok ? channels : -1;
+}
+
+TestServices::TestServices()
+    : settings(sandbox.Path(QStringLiteral("settings.ini"))),
+      environment(sandbox.MakeFolder(QStringLiteral("program")), sandbox.MakeFolder(QStringLiteral("temp"))),
+      services{dialogs, shell, random, settings, environment} {}
+
+}  // namespace quenlyte::test

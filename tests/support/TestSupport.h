@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/Services.h"
+#include "platform/Environment.h"
+#include "platform/Settings.h"
+#include "support/Fakes.h"
+
+namespace quenlyte::test {
+
+// A temporary folder with helpers to make real files in it.
+class Sandbox {
+public:
+    Sandbox();
+    // Full native path of a name inside the sandbox.
+    QString Path(const QString& relative) const;
+    // Creates a folder (and its parents); returns its path.
+    QString MakeFolder(const QString& relative) const;
+    // Writes a file with the given bytes (parents created); returns its path.
+    QString MakeFile(const QString& relative, const QByteArray& bytes = QByteArray("x")) const;
+    // Makes a real WAV with sox: channels, seconds, bits and rate as given; returns its path.
+    QString MakeWav(const QString& relative, int channels = 2, double seconds = 0.2, int bits = 16,
+                    int rate = 44100) const;
+    const QString& Root() const { return mRoot; }
+
+private:
+    QTemporaryDir mDir;
+    QString mRoot;
+};
+
+// Runs a program to its end and returns its exit code (-1 when it did not start);
+// standard output goes to *output when given.
+int RunProgram(const QString& program, const QStringList& args, QString* output = nullptr);
+
+// The number of channels of an audio file, read with soxi (-1 on failure).
+int ChannelCount(const QString& path);
+
+// Fakes for what needs a person or chance, a real settings file and a real environment
+// pointing at sandbox folders (program folder "program", temporary folder "temp").
+struct TestServices {
+    TestServices();
+
+    Sandbox sandbox;
+    FakeDialogs dialogs;
+    FakeShell shell;
+    FakeRandom random;
+    SettingsStore settings;
+    Environment environment;
+    Services services;
+};
+
+}  // namespace quenlyte::test
