@@ -41,7 +41,7 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= mEntries.size()) return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return mEntries.at(index.row());
+    if (role == Qt::DisplayRole) return mEntries.at(index.row());
     return {};
 }
 
