@@ -17,6 +17,9 @@ constexpr int Twips(int twips) { return twips / 15; }
 // system's button-face colour. Other controls keep their colours.
 void ApplyWindowColors(QWidget* window);
 
+// Places a top-level window in the middle of its screen.
+void CentreOnScreen(QWidget* window);
+
 // The application icon that every window shows.
 QIcon ApplicationIcon();
 

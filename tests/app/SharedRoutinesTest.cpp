@@ -151,3 +151,26 @@ TEST(Pointer, HourglassHoldsUntilTheOperationResetsIt) {
 
 }  // namespace
 }  // namespace quenlyte
+
+#include "app/ApplicationTitle.h"
+
+namespace quenlyte {
+namespace {
+
+TEST(ApplicationTitle, DropsWordsUntilAtMostFortyCharacters) {
+    struct Case {
+        QString name, title;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Quenlyte"), QStringLiteral("Quenlyte")},  // no word to drop
+        {QStringLiteral("Quenlyte Audio Reducer"), QStringLiteral("Quenlyte Audio")},
+        {QStringLiteral("Alpha Beta Gamma Delta Epsilon Zeta Eta Theta"),  // 46 characters
+         QStringLiteral("Alpha Beta Gamma Delta Epsilon Zeta")},
+        {QStringLiteral("A 345678901234567890123456789012345678901"), QStringLiteral("A")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SetApplicationTitle(c.name), c.title) << c.name.toStdString();
+    EXPECT_EQ(ApplicationTitle(), QStringLiteral("Quenlyte"));
+}
+
+}  // namespace
+}  // namespace quenlyte

@@ -1,0 +1,19 @@
+#include "app/ApplicationTitle.h"
+
+#include "app/Contact.h"
+
+namespace quenlyte {
+
+QString SetApplicationTitle(const QString& productName) {
+    QString title = productName;
+    do {
+        const int space = title.lastIndexOf(QLatin1Char(' '));
+        if (space < 0) break;
+        title.truncate(space);
+    } while (title.size() > 40);
+    return title;
+}
+
+QString ApplicationTitle() { return SetApplicationTitle(contact::kProductName); }
+
+}  // namespace quenlyte
