@@ -164,8 +164,8 @@ TEST(ApplicationTitle, DropsWordsUntilAtMostFortyCharacters) {
     const Case cases[] = {
         {QStringLiteral("Quenlyte"), QStringLiteral("Quenlyte")},  // no word to drop
         {QStringLiteral("Quenlyte Audio Reducer"), QStringLiteral("Quenlyte Audio")},
-        {QStringLiteral("Alpha Beta Gamma Delta Epsilon Zeta Eta Theta"),  // 46 characters
-         QStringLiteral("Alpha Beta Gamma Delta Epsilon Zeta")},
+        {QStringLiteral("Alpha Beta Gamma Delta Epsilon Zeta Eta Theta Iota"),  // 50 characters
+         QStringLiteral("Alpha Beta Gamma Delta Epsilon Zeta Eta")},
         {QStringLiteral("A 345678901234567890123456789012345678901"), QStringLiteral("A")},
     };
     for (const Case& c : cases) EXPECT_EQ(SetApplicationTitle(c.name), c.title) << c.name.toStdString();

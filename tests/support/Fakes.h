@@ -4,11 +4,15 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "platform/Dialogs.h"
 #include "platform/Random.h"
 #include "platform/Shell.h"
+
+// Readable QString values in GoogleTest messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace quenlyte::test {
 
