@@ -74,6 +74,14 @@ int Attributes(const QString& path) {
     if (path.isEmpty() || ::lstat(native.constData(), &lst) != 0) {
         throw ErrorFromErrno(path.isEmpty() ? ENOENT : errno, path);
     }
+    // lstat follows a link named with a trailing separator ("link/"); the link bit comes
+    // from the name without it.
+    QByteArray bare = native;
+    while (bare.size() > 1 && bare.endsWith('/')) bare.chop(1);
+    if (bare.size() != native.size()) {
+        struct stat own {};
+        if (::lstat(bare.constData(), &own) == 0) lst = own;
+    }
     QString name = QFileInfo(path).fileName();
     if (name.isEmpty()) name = QDir(path).dirName();  // a path ending in a separator
     const bool dotName = name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&

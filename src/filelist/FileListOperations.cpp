@@ -1,0 +1,58 @@
+#include "filelist/FileListOperations.h"
+
+#include "app/ErrorTrap.h"
+#include "app/Pointer.h"
+#include "filelist/FileListModel.h"
+#include "platform/FileSystem.h"
+
+namespace quenlyte {
+
+bool RemoveSelectedEntry(FileListModel& list, const PointerState& pointer, int selectedRow) {
+    if (pointer.IsBusy()) return false;
+    if (list.Count() == 0) return false;
+    if (selectedRow < 0 || selectedRow >= list.Count()) return false;
+    list.RemoveAt(selectedRow);
+    return true;
+}
+
+void ClearList(IDialogs& dialogs, FileListModel& list, const PointerState& pointer) {
+    ErrorTrap trap(dialogs, QStringLiteral("in Tolvane2021/08/31.Form1.PushButton7_Click "));
+    if (pointer.IsBusy()) return;
+    trap.Step(100, [&] { list.Clear(); });
+}
+
+bool ListContainsText(const FileListModel& list, const QString& text) {
+    return list.Texts().contains(text, Qt::CaseSensitive);
+}
+
+namespace {
+// One pass over non-overlapping pairs: each pair of separators becomes one.
+QString CollapsePairs(QStringView text, QChar separator) {
+    QString tidy;
+    tidy.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        tidy.append(text[i]);
+        if (text[i] == separator && i + 1 < text.size() && text[i + 1] == separator) ++i;
+    }
+    return tidy;
+}
+}  // namespace
+
+QString CollapseDoubleBackslashes(const QString& path, QChar separator, LeadingSeparators rule) {
+    if (!path.startsWith(separator)) return CollapsePairs(path, separator);
+    qsizetype rest = 1;
+    while (rest < path.size() && path[rest] == separator) ++rest;
+    const QString prefix(rule == LeadingSeparators::Two ? 2 : 1, separator);
+    return prefix + CollapsePairs(QStringView(path).mid(rest), separator);
+}
+
+QString CollapseDoubleBackslashes(const QString& path) {
+#ifdef Q_OS_WIN
+    constexpr LeadingSeparators kRule = LeadingSeparators::Two;
+#else
+    constexpr LeadingSeparators kRule = LeadingSeparators::One;
+#endif
+    return CollapseDoubleBackslashes(path, fs::Separator(), kRule);
+}
+
+}  // namespace quenlyte
