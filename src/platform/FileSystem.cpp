@@ -251,14 +251,18 @@ void CopyReplacing(const QString& source, const QString& target) {
                             QStringLiteral("Permission denied: ") + target + QStringLiteral(" (") +
                                 out.errorString() + QStringLiteral(")"));
     }
-    QByteArray buffer;
-    while (!in.atEnd()) {
-        buffer = in.read(1 << 20);
-        if (buffer.isEmpty() && in.error() != QFileDevice::NoError) break;
-        if (out.write(buffer) != buffer.size()) break;
+    // A short write (a full disk, a file size limit) sets no error on the file, so it is
+    // tracked here: committing then would put a truncated copy in place of the target.
+    bool complete = true;
+    while (complete && !in.atEnd()) {
+        const QByteArray buffer = in.read(1 << 20);
+        complete = in.error() == QFileDevice::NoError && out.write(buffer) == buffer.size();
     }
-    if (in.error() != QFileDevice::NoError || out.error() != QFileDevice::NoError || !out.commit()) {
-        const QString why = out.errorString();
+    if (!complete || out.error() != QFileDevice::NoError || !out.commit()) {
+        const QString why = in.error() != QFileDevice::NoError ? in.errorString()
+                            : out.error() != QFileDevice::NoError
+                                ? out.errorString()
+                                : QStringLiteral("the disk is full or the file is too large");
         out.cancelWriting();
         throw PlatformError(errors::kPathFileAccess,
                             QStringLiteral("Cannot write ") + target + QStringLiteral(" (") + why +
