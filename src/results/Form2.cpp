@@ -1,0 +1,188 @@
+#include "results/Form2.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeView>
+
+#include "app/Contact.h"
+#include "app/ErrorTrap.h"
+#include "app/SharedRoutines.h"
+#include "app/WindowSupport.h"
+#include "filelist/FileListModel.h"
+#include "platform/Events.h"
+#include "platform/FileSystem.h"
+#include "reduce/CarriedTool.h"
+
+namespace quenlyte {
+
+namespace {
+
+// Places a control by its layout in twips, relative to its container.
+template <typename Control>
+Control* Place(Control* control, const QString& name, int left, int top, int width, int height) {
+    control->setObjectName(name);
+    control->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+    return control;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& caption, const QFont& font) {
+    auto* button = new QPushButton(caption, parent);
+    button->setFont(font);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+Form2::Form2(Services& services, FileListModel& mainList, QWidget* mainWindow)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      mServices(services),
+      mMainList(mainList),
+      mMainWindow(mainWindow) {
+    setObjectName(QStringLiteral("Form2"));
+    setFixedSize(Twips(8040), Twips(5850));
+
+    QFont textFont(QStringLiteral("Arial"));
+    textFont.setPointSizeF(9);
+    textFont.setBold(true);
+    setFont(textFont);
+    QFont buttonFont = textFont;
+    buttonFont.setPointSizeF(11.25);
+
+    mListView1 = Place(new QTreeView(this), QStringLiteral("ListView1"), 120, 120, 7800, 3135);
+    mListView1->setModel(&mRecord);
+    mListView1->setRootIsDecorated(false);
+    mListView1->setItemsExpandable(false);
+    mListView1->setUniformRowHeights(true);
+    mListView1->setAllColumnsShowFocus(true);
+    mListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mListView1->setTextElideMode(Qt::ElideMiddle);  // long paths keep their file name in view
+    mListView1->header()->setStretchLastSection(false);
+    mListView1->header()->setSectionsMovable(false);
+
+    mFrame3 = Place(new QGroupBox(QStringLiteral("Output Filename"), this),
+                    QStringLiteral("Frame3"), 120, 3300, 7800, 1035);
+    mOption3 = Place(new QRadioButton(QStringLiteral("Save x.wav as x-reduced.wav"), mFrame3),
+                     QStringLiteral("Option3"), 240, 300, 3135, 255);
+    mOption4 = Place(new QRadioButton(QStringLiteral("Save x.wav as x.wav"), mFrame3),
+                     QStringLiteral("Option4"), 240, 650, 2895, 255);
+    mOption3->setChecked(true);  // every program start begins with the "-reduced" names
+
+    mFrame1 = Place(new QGroupBox(QStringLiteral("Save File(s) To This Folder"), this),
+                    QStringLiteral("Frame1"), 120, 4395, 7800, 810);
+    mText1 = Place(new QLineEdit(mFrame1), QStringLiteral("Text1"), 240, 300, 6540, 345);
+    mPushButton7 = Place(MakeButton(mFrame1, QStringLiteral("..."), buttonFont),
+                         QStringLiteral("PushButton7"), 6960, 300, 600, 345);
+
+    mPushButton8 = Place(MakeButton(this, QStringLiteral("< Back"), buttonFont),
+                         QStringLiteral("PushButton8"), 120, 5325, 3720, 405);
+    mPushButton6 = Place(MakeButton(this, QStringLiteral("Save Results"), buttonFont),
+                         QStringLiteral("PushButton6"), 3960, 5325, 3960, 405);
+
+    connect(mPushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
+    connect(mPushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
+    connect(mPushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
+    connect(mText1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+
+    mPointerBinder = new PointerBinder(this, mPointer);
+    mPointerBinder->MarkNeutral(mOption3);
+    mPointerBinder->MarkNeutral(mOption4);
+    mPointerBinder->WatchChildren();
+
+    CentreOnScreen(this);
+}
+
+void Form2::Form_Load() {
+    ErrorTrap trap(mServices.dialogs, QStringLiteral("in Tolvane2021/08/31.Form2.Form_Load "));
+    trap.Step(100, [&] { ApplyWindowColors(this); });
+    trap.Step(104, [&] {
+        setWindowTitle(contact::kProductName);
+        setWindowIcon(ApplicationIcon());
+    });
+    const QString cursorFile =
+        mServices.environment.ProgramFolder() + fs::Separator() + QStringLiteral("HAND-M.CUR");
+    if (trap.Test(106, [&] { return PathExists(cursorFile); })) {
+        trap.Step(108, [&] { mPointerBinder->SetCustomCursor(LoadCursorFile(cursorFile)); });
+    }
+    trap.Step(110, [&] {
+        // The default is worked out first: without a desktop folder Text1 stays unset.
+        const QString defaultFolder = DesktopFolderPath();
+        SetText1(mServices.settings.Get(keys::kOutputFolder, defaultFolder));
+    });
+    trap.Step(112, [&] { mRecord.SetHeaderText(0, QStringLiteral("Preview")); });
+    trap.Step(114, [&] { mRecord.SetHeaderText(1, QStringLiteral("Size Before")); });
+    trap.Step(116, [&] { mRecord.SetHeaderText(2, QStringLiteral("Size After")); });
+    trap.Step(118, [&] { mListView1->setColumnWidth(0, Twips(5000)); });
+    trap.Step(120, [&] { mListView1->setColumnWidth(1, Twips(1300)); });
+    trap.Step(122, [&] { mListView1->setColumnWidth(2, Twips(1300)); });
+}
+
+void Form2::PushButton6_Click() { SaveResults(*this, mServices.dialogs); }
+
+void Form2::PushButton7_Click() {
+    PickOutputFolder(mServices, this, [this](const QString& folder) { SetText1(folder); });
+}
+
+void Form2::PushButton8_Click() {
+    ErrorTrap trap(mServices.dialogs,
+                   QStringLiteral("in Tolvane2021/08/31.Form2.PushButton8_Click "));
+    DeleteTempOutputs(trap, 104, 108);
+    trap.Step(112, [&] { mMainWindow->show(); });
+    trap.Step(114, [&] { hide(); });
+}
+
+void Form2::closeEvent(QCloseEvent* event) {
+    ErrorTrap trap(mServices.dialogs,
+                   QStringLiteral("in Tolvane2021/08/31.Form2.Form_QueryUnload "));
+    DeleteTempOutputs(trap, 102, 106);
+    // The closing is never cancelled; the hidden main window is not closed separately.
+    event->accept();
+    emit ProgramEnded();
+}
+
+void Form2::DeleteTempOutputs(ErrorTrap& trap, int deleteLabel, int pumpLabel) {
+    int count = 0;
+    trap.Step(100, [&] { count = mRecord.mColFiles.size(); });
+    for (int i = 0; i < count; ++i) {
+        // Events are pumped between files; value() copes with a record emptied meanwhile.
+        trap.Step(deleteLabel, [&] { DeleteTempFile(mRecord.mColFiles.value(i)); });
+    }
+    trap.Step(pumpLabel, [] { PumpEvents(); });
+    trap.Step(pumpLabel + 2, [] { PumpEvents(); });
+}
+
+void Form2::SetText1(const QString& text) {
+    mAssigningText1 = true;
+    mText1->setText(text);
+    mAssigningText1 = false;
+    mServices.settings.Save(keys::kOutputFolder, text);
+}
+
+void Form2::Text1_Change() {
+    if (mAssigningText1) return;  // SetText1 stores the text itself, inside the caller's trap
+    try {
+        mServices.settings.Save(keys::kOutputFolder, mText1->text());
+    } catch (...) {
+        // Typing must never end the program; a store that cannot be written keeps its
+        // last value and the next change tries again.
+    }
+}
+
+QStringList Form2::SourcePaths() const { return mMainList.Texts(); }
+
+QStringList Form2::TempOutputPaths() const { return mRecord.mColFiles; }
+
+OutputNaming Form2::Naming() const {
+    return mOption3->isChecked() ? OutputNaming::Reduced : OutputNaming::SourceName;
+}
+
+QString Form2::TargetFolderText() const { return mText1->text(); }
+
+}  // namespace quenlyte

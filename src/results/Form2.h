@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/Pointer.h"
+#include "app/Services.h"
+#include "reduce/ResultRecord.h"
+#include "results/SaveResults.h"
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeView;
+
+namespace quenlyte {
+
+class ErrorTrap;
+class FileListModel;
+class PointerBinder;
+
+// The results window: the rows of the last run, the naming choice, the target folder,
+// "< Back" and "Save Results". The main window creates it hidden at the first run and
+// reuses it; it owns the result record and the temporary outputs that record names, and
+// deletes those when the user goes back or closes it.
+class Form2 : public QWidget, private ISaveSource {
+    Q_OBJECT
+public:
+    // mainList is the main window's file list (the sources of a save); mainWindow is shown
+    // again by "< Back". Neither is owned.
+    Form2(Services& services, FileListModel& mainList, QWidget* mainWindow);
+
+    // The load steps: colours, caption and icon, the custom pointer, the target folder from
+    // the settings, the list's columns. Run once, after construction.
+    void Form_Load();
+
+    ResultRecord& Record() { return mRecord; }
+    PointerState& Pointer() { return mPointer; }
+
+signals:
+    // Closing this window ends the program; main() quits when this is emitted.
+    void ProgramEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void PushButton6_Click();
+    void PushButton7_Click();
+    void PushButton8_Click();
+    void Text1_Change();
+    // Sets the target folder text and stores it; a failed store reaches the caller's trap.
+    void SetText1(const QString& text);
+    // Deletes every temporary output of the last run, then pumps events twice: the shared
+    // part of "< Back" and closing, with the labels of each.
+    void DeleteTempOutputs(ErrorTrap& trap, int deleteLabel, int pumpLabel);
+
+    // ISaveSource: read live by "Save Results".
+    QStringList SourcePaths() const override;
+    QStringList TempOutputPaths() const override;
+    OutputNaming Naming() const override;
+    QString TargetFolderText() const override;
+
+    Services& mServices;
+    FileListModel& mMainList;
+    QWidget* mMainWindow;
+    ResultRecord mRecord;
+    PointerState mPointer;
+    PointerBinder* mPointerBinder = nullptr;
+    bool mAssigningText1 = false;
+
+    QTreeView* mListView1 = nullptr;
+    QGroupBox* mFrame3 = nullptr;
+    QRadioButton* mOption3 = nullptr;
+    QRadioButton* mOption4 = nullptr;
+    QGroupBox* mFrame1 = nullptr;
+    QLineEdit* mText1 = nullptr;
+    QPushButton* mPushButton7 = nullptr;
+    QPushButton* mPushButton8 = nullptr;
+    QPushButton* mPushButton6 = nullptr;
+};
+
+}  // namespace quenlyte

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <csignal>
+#include <memory>
+
+#include "platform/FileSystem.h"
+#include "results/SaveResults.h"
+#include "support/TestSupport.h"
+
+namespace quenlyte {
+namespace {
+
+const QString kDone = QStringLiteral("Done.");
+const QString kNoFolder = QStringLiteral("Folder does not exist. Please select another folder.");
+
+std::string S(const QString& text) { return text.toStdString(); }
+
+QString Sep() { return QString(fs::Separator()); }
+
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Names(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// What the results window hands a save: plain values here.
+struct Source : ISaveSource {
+    QStringList sources, outputs;
+    OutputNaming naming = OutputNaming::Reduced;
+    QString folder;
+    QStringList SourcePaths() const override { return sources; }
+    QStringList TempOutputPaths() const override { return outputs; }
+    OutputNaming Naming() const override { return naming; }
+    QString TargetFolderText() const override { return folder; }
+};
+
+// A finished run: stereo sources in "in", their one-channel outputs in "temp".
+struct FinishedRun {
+    test::Sandbox box;
+    Source source;
+    explicit FinishedRun(const QStringList& names) {
+        int n = 0;
+        for (const QString& name : names) {
+            source.sources << box.MakeWav(QStringLiteral("in/") + name, 2);
+            source.outputs << box.MakeWav(QStringLiteral("temp/rtanek1111111%1.wav").arg(++n), 1);
+        }
+        source.folder = box.MakeFolder(QStringLiteral("out")) + Sep();
+    }
+    QString Out(const QString& name) const { return box.Path(QStringLiteral("out/") + name); }
+};
+
+TEST(OutputFileName, FollowsTheNamingRule) {
+    struct Case {
+        QString fileName, reduced, sourceName;
+    };
+    const Case cases[] = {
+        {QStringLiteral("song.wav"), QStringLiteral("song-reduced.wav"),
+         QStringLiteral("song.wav")},
+        {QStringLiteral("take.2.WAV"), QStringLiteral("take.2-reduced.WAV"),
+         QStringLiteral("take.2.WAV")},
+        {QStringLiteral(".wav"), QStringLiteral("-reduced.wav"), QStringLiteral(".wav")},
+        {QStringLiteral("demo."), QStringLiteral("demo-reduced."), QStringLiteral("demo.")},
+        // No "." at all: the whole name is the stem.
+        {QStringLiteral("demo"), QStringLiteral("demo-reduced"), QStringLiteral("demo")},
+        {QStringLiteral("a b.Wav"), QStringLiteral("a b-reduced.Wav"), QStringLiteral("a b.Wav")},
+    };
+    for (const Case& c : cases) {
+        // Dots in the folders never count; only the file name is split.
+        for (const QString& folder :
+             {QString(), QString(Sep() + QStringLiteral("my.music") + Sep())}) {
+            EXPECT_EQ(OutputFileName(folder + c.fileName, OutputNaming::Reduced), c.reduced)
+                << S(folder + c.fileName);
+            EXPECT_EQ(OutputFileName(folder + c.fileName, OutputNaming::SourceName), c.sourceName)
+                << S(folder + c.fileName);
+        }
+    }
+}
+
+TEST(TargetPath, JoinsWithExactlyOneSeparator) {
+    const QString out = Sep() + QStringLiteral("out");
+    EXPECT_EQ(TargetPath(out, QStringLiteral("a.wav")), out + Sep() + QStringLiteral("a.wav"));
+    EXPECT_EQ(TargetPath(out + Sep(), QStringLiteral("a.wav")),
+              out + Sep() + QStringLiteral("a.wav"));
+    EXPECT_EQ(TargetPath(Sep(), QStringLiteral("a.wav")), Sep() + QStringLiteral("a.wav"));
+}
+
+TEST(SaveResults, CopiesEveryOutputUnderItsNameThenSaysDone) {
+    for (OutputNaming naming : {OutputNaming::Reduced, OutputNaming::SourceName}) {
+        // The folder with and without its trailing separator gives the same targets.
+        for (bool trailing : {true, false}) {
+            FinishedRun run(
+                {QStringLiteral("a.wav"), QStringLiteral("b.x.wav"), QStringLiteral("C.WAV")});
+            run.source.naming = naming;
+            if (!trailing) run.source.folder.chop(1);
+            test::FakeDialogs dialogs;
+
+            SaveResults(run.source, dialogs);
+
+            const QStringList expected =
+                naming == OutputNaming::Reduced
+                    ? QStringList{QStringLiteral("C-reduced.WAV"), QStringLiteral("a-reduced.wav"),
+                                  QStringLiteral("b.x-reduced.wav")}
+                    : QStringList{QStringLiteral("C.WAV"), QStringLiteral("a.wav"),
+                                  QStringLiteral("b.x.wav")};
+            EXPECT_EQ(Names(run.box.Path(QStringLiteral("out"))), expected);
+            for (int i = 0; i < 3; ++i) {
+                const QString saved = run.Out(OutputFileName(run.source.sources[i], naming));
+                EXPECT_EQ(Bytes(saved), Bytes(run.source.outputs[i])) << S(saved);
+                EXPECT_EQ(test::ChannelCount(saved), 1);
+                EXPECT_TRUE(QFile::exists(run.source.outputs[i]))
+                    << "saving copies, it never moves";
+            }
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.boxes[0].text, kDone);
+            EXPECT_EQ(dialogs.boxes[0].style, 0);
+            EXPECT_EQ(dialogs.boxes[0].caption, QStringLiteral("Quenlyte"));
+        }
+    }
+}
+
+TEST(SaveResults, ATargetThatIsNoFolderCopiesNothing) {
+    FinishedRun run({QStringLiteral("a.wav")});
+    const QString file = run.box.MakeFile(QStringLiteral("plain"));
+    const QString cases[] = {
+        QString(),
+        run.box.Path(QStringLiteral("missing")) + Sep(),
+        file,
+        file + Sep(),
+        run.source.folder + QStringLiteral(" "),  // taken literally, not trimmed
+    };
+    for (const QString& folder : cases) {
+        run.source.folder = folder;
+        test::FakeDialogs dialogs;
+        SaveResults(run.source, dialogs);
+        EXPECT_EQ(dialogs.BoxTexts(), QStringList{kNoFolder}) << S(folder);
+        EXPECT_EQ(dialogs.boxes[0].style, 0);
+        EXPECT_EQ(dialogs.boxes[0].caption, QStringLiteral("Quenlyte"));
+        EXPECT_TRUE(Names(run.box.Path(QStringLiteral("out"))).isEmpty()) << S(folder);
+    }
+}
+
+TEST(SaveResults, AFailedRowIsReportedOnceAndTheOthersAreSaved) {
+    FinishedRun run({QStringLiteral("a.wav"), QStringLiteral("bad.wav"), QStringLiteral("c.wav")});
+    QFile::remove(run.source.outputs[1]);  // the tool wrote nothing for it
+    test::FakeDialogs dialogs;
+
+    SaveResults(run.source, dialogs);
+
+    EXPECT_EQ(Names(run.box.Path(QStringLiteral("out"))),
+              (QStringList{QStringLiteral("a-reduced.wav"), QStringLiteral("c-reduced.wav")}));
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].caption, QStringLiteral("Application Error"));
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(run.source.outputs[1])) << S(dialogs.boxes[0].text);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(
+        QStringLiteral("in Tolvane2021/08/31.Form2.PushButton6_Click at line 136")));
+    EXPECT_EQ(dialogs.boxes[1].text, kDone);
+}
+
+TEST(SaveResults, ReplacesEarlierCopiesWithoutAskingAndMakesNoOthers) {
+    // Two sources of one name from different folders: the later row wins.
+    test::Sandbox box;
+    Source source;
+    source.sources << box.MakeWav(QStringLiteral("one/x.wav"))
+                   << box.MakeWav(QStringLiteral("two/x.wav"));
+    source.outputs << box.MakeWav(QStringLiteral("temp/rtanek11111111.wav"), 1, 0.1)
+                   << box.MakeWav(QStringLiteral("temp/rtanek22222222.wav"), 1, 0.3);
+    source.folder = box.MakeFolder(QStringLiteral("out"));
+    box.MakeFile(QStringLiteral("out/x-reduced.wav"), "an older copy");
+
+    for (int pass = 0; pass < 2; ++pass) {
+        test::FakeDialogs dialogs;
+        SaveResults(source, dialogs);
+        EXPECT_EQ(dialogs.BoxTexts(), QStringList{kDone});
+        EXPECT_EQ(Names(box.Path(QStringLiteral("out"))),
+                  QStringList{QStringLiteral("x-reduced.wav")});
+        EXPECT_EQ(Bytes(box.Path(QStringLiteral("out/x-reduced.wav"))), Bytes(source.outputs[1]));
+    }
+}
+
+// Lets this process write files of at most `bytes`, as a full disk would; this holds for
+// root too, where permissions do not.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &mOld);
+        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = mOld;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &mOld);
+        std::signal(SIGXFSZ, mOldHandler);
+    }
+
+private:
+    rlimit mOld{};
+    void (*mOldHandler)(int) = nullptr;
+};
+
+TEST(SaveResults, ATargetThatCannotBeWrittenStaysAsItWas) {
+    enum class Obstacle { DiskFull, FolderInTheWay, ReadOnlyFile };
+    for (Obstacle obstacle :
+         {Obstacle::DiskFull, Obstacle::FolderInTheWay, Obstacle::ReadOnlyFile}) {
+        if (obstacle == Obstacle::ReadOnlyFile && ::geteuid() == 0) continue;  // root writes anyway
+        FinishedRun run({QStringLiteral("a.wav")});
+        const QByteArray old = "the copy saved last week";
+        const QString kept = run.box.MakeFile(QStringLiteral("out/a-reduced.wav"), old);
+        if (obstacle == Obstacle::FolderInTheWay) {
+            QFile::remove(kept);
+            run.box.MakeFolder(QStringLiteral("out/a-reduced.wav"));
+        }
+        if (obstacle == Obstacle::ReadOnlyFile) QFile::setPermissions(kept, QFile::ReadOwner);
+        const QStringList before = Names(run.box.Path(QStringLiteral("out")));
+        test::FakeDialogs dialogs;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (obstacle == Obstacle::DiskFull) limit = std::make_unique<FileSizeLimit>(100);
+            SaveResults(run.source, dialogs);
+        }
+
+        const int which = static_cast<int>(obstacle);
+        EXPECT_EQ(Names(run.box.Path(QStringLiteral("out"))), before)
+            << which << ": no partial file left";
+        if (obstacle != Obstacle::FolderInTheWay) EXPECT_EQ(Bytes(kept), old) << which;
+        ASSERT_EQ(dialogs.boxes.size(), 2u) << which;
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("PushButton6_Click at line 136")))
+            << which;
+        EXPECT_EQ(dialogs.boxes[1].text, kDone);
+    }
+}
+
+}  // namespace
+}  // namespace quenlyte
