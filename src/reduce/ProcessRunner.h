@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include "reduce/ProgressView.h"
+
+namespace quenlyte {
+
+// What became of one started program. DecideOutcome is the one place that decides it.
+enum class RunStatus {
+    Succeeded,        // ended by itself with status 0 and reported no failure
+    NotStarted,       // the program could not be started
+    Killed,           // ended by a signal or killed
+    ErrorExit,        // ended with a status other than 0
+    ReportedFailure,  // ended with status 0 but printed a " FAIL " line (SoX does so on a full
+                      // disk)
+};
+
+struct RunOutcome {
+    RunStatus status = RunStatus::NotStarted;
+    // The exit status; for a program that could not start, its error number plus
+    // kStartErrorBase (-2147221451 for a missing program).
+    int result = 0;
+    // The first error output line that contains " FAIL ", else the first error output line;
+    // for a program that could not start, why. Empty when there was none.
+    QString errorLine;
+
+    bool Succeeded() const { return status == RunStatus::Succeeded; }
+};
+
+// The base of application-defined error numbers (hexadecimal 80040000).
+constexpr int kStartErrorBase = -2147221504;
+
+// Judges an ended program from how it ended, its status and its error output.
+RunOutcome DecideOutcome(bool normalExit, int exitStatus, const QByteArray& errorOutput);
+
+// Starts a program directly with an argument vector (never through a shell; no standard
+// input) and waits for its end in passes of up to 100 ms that pump window events, so the
+// windows stay responsive; a pass ends as soon as the program ends. With a bar, from the
+// 50th pass on the caption reads "<text>, Please wait.. N" (or "Please wait.. N" for an
+// empty text) and the bar creeps forward every 150 passes; at the end the caption goes back
+// to the text, or "Progress Bar" for an empty text. A program that cannot start returns at
+// once and leaves the bar alone. windowStyle: the classic codes 0 to 6, anything else 6.
+// value: the bar's value when the wait began; count: the number of files sharing the bar.
+RunOutcome RunAndWait(
+    const QString& program, const QStringList& arguments, int windowStyle = 6,
+    IProgressView* bar = nullptr, const QString& text = QString(), int value = 0, int count = 1,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+// The wait notice on the bar after the given number of passes beyond the 50th.
+QString WaitNoticeText(const QString& text, int notice);
+
+// Where the bar stands after the given number of moves (one every 150 passes): the file's
+// value plus a tenth of one file's share per move, held below the next file's share.
+// Step and cap are rounded half to even. A count below 1 counts as 1.
+double WaitBarValue(int moves, int value, int count);
+
+// The nearest whole number; a half goes to the even neighbour.
+int RoundHalfEven(double value);
+
+}  // namespace quenlyte

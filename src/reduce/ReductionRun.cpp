@@ -1,0 +1,216 @@
+#include "reduce/ReductionRun.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <algorithm>
+
+#include "app/Contact.h"
+#include "app/ErrorTrap.h"
+#include "app/SharedRoutines.h"
+#include "platform/Events.h"
+#include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
+#include "reduce/CarriedTool.h"
+#include "reduce/FileSize.h"
+#include "reduce/ProcessRunner.h"
+#include "reduce/WorkFolder.h"
+
+namespace quenlyte {
+
+const QString ReductionRun::kLocation =
+    QStringLiteral("in Tolvane2021/08/31.Form1.PushButton2_Click ");
+
+namespace {
+constexpr int kNoWindow = 0;
+constexpr int kSubscriptOutOfRange = 9;
+constexpr int kDivisionByZero = 11;
+
+QString JoinPath(const QString& folder, const QString& name) {
+    return folder + fs::Separator() + name;
+}
+
+// SoX started from the working folder loads the carried libraries from there, and takes
+// no options from the user's environment.
+QProcessEnvironment ToolEnvironment(const QString& workFolder) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("SOX_OPTS"));
+#ifndef Q_OS_WIN
+    const QString searchPath = environment.value(QStringLiteral("LD_LIBRARY_PATH"));
+    environment.insert(
+        QStringLiteral("LD_LIBRARY_PATH"),
+        searchPath.isEmpty() ? workFolder : workFolder + QLatin1Char(':') + searchPath);
+#endif
+    return environment;
+}
+
+bool IsOutputFile(const QString& path) { return PathExists(path) && !IsFolderPath(path); }
+}  // namespace
+
+QString FileNameFromPath(const QString& path) {
+    qsizetype last = path.lastIndexOf(fs::Separator());
+#ifdef Q_OS_WIN
+    last = std::max(last, path.lastIndexOf(QLatin1Char('/')));
+#endif
+    return last < 0 ? path : path.mid(last + 1);
+}
+
+QString ExtensionOf(const QString& path) {
+    const QString name = FileNameFromPath(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+QString DrawOutputPath(const QString& folder, const QString& extension, IRandom& random) {
+    QString path;
+    do {
+        QString name = QStringLiteral("rtanek");
+        for (int i = 0; i < 8; ++i) {
+            const int digit = std::clamp(static_cast<int>(random.Uniform() * 9) + 1, 1, 9);
+            name += QString::number(digit);
+        }
+        if (!extension.isEmpty()) name += QLatin1Char('.') + extension;
+        path = JoinPath(folder, name);
+    } while (PathExists(path));
+    return path;
+}
+
+QStringList SoxArguments(const QString& source, const QString& output) {
+    return {QStringLiteral("--no-glob"), source, QStringLiteral("-c"), QStringLiteral("1"),
+            QStringLiteral("--no-glob"), output};
+}
+
+ReductionRun::ReductionRun(Services& services, FileListModel& files, IProgressView& bar,
+                           PointerState& pointer, IReductionHost& host)
+    : mServices(services), mFiles(files), mBar(bar), mPointer(pointer), mHost(host) {}
+
+void ReductionRun::PushButton2_Click() {
+    if (mBusy) return;  // [100]
+    mBusy = true;       // [102]
+    struct BusyReset {
+        bool& busy;
+        ~BusyReset() { busy = false; }  // [198]
+    } busyReset{mBusy};
+
+    ErrorTrap trap(mServices.dialogs, kLocation);
+    if (trap.Test(104, [&] { return mFiles.Count() > 0; })) {
+        ReduceList(trap);
+    } else {
+        trap.Step(196, [&] {
+            mServices.dialogs.MessageBox(QStringLiteral("No files added."), style::kOkOnly,
+                                         contact::kProductName);
+        });
+    }
+}
+
+void ReductionRun::ReduceList(ErrorTrap& trap) {
+    trap.Step(106, [&] { mHost.Results().Clear(); });
+    trap.Step(108, [&] { mHost.Results().mColFiles.clear(); });
+    trap.Step(108, [&] { mPointer.Set(PointerState::kBusy); });
+
+    // [110] to [126]: the working folder and the carried tool in it. A refused folder is
+    // reported once; the files of the run then fail with the reason.
+    QString work;
+    QString workError;
+    trap.Step(110, [&] {
+        try {
+            work = PrepareWorkFolder(mServices.environment.TempFolder());
+        } catch (const PlatformError& error) {
+            workError = error.Description();
+            throw;
+        }
+    });
+    int label = 110;
+    for (const CarriedFile& file : kCarriedFiles) {
+        const QString path =
+            work.isEmpty() ? QString() : JoinPath(work, QString::fromLatin1(file.fileName));
+        QByteArray bytes;
+        const bool loaded = trap.Step(label, [&] { bytes = LoadCustomResource(file.resourceId); });
+        if (loaded && !work.isEmpty() && trap.Test(label + 2, [&] { return !PathExists(path); })) {
+            trap.Step(label + 4, [&] {
+                SaveBytesToFile(bytes, path);
+                if (file.isProgram &&
+                    !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ExeOwner | QFile::ReadUser |
+                                                     QFile::WriteUser | QFile::ExeUser)) {
+                    throw PlatformError(errors::kPermissionDenied,
+                                        QStringLiteral("Permission denied: ") + path);
+                }
+            });
+        }
+        label += 6;
+    }
+
+    QString program;
+    QProcessEnvironment environment;
+    trap.Step(128, [&] {
+        if (!work.isEmpty())
+            program = JoinPath(work, QString::fromLatin1(kCarriedFiles[0].fileName));
+        environment = ToolEnvironment(work);
+    });
+
+    int count = 0;
+    trap.Step(130, [&] { count = mFiles.Count(); });
+    for (int i = 0; i < count; ++i) {
+        QString source;
+        trap.Step(132, [&] {
+            if (i >= mFiles.Count())
+                throw PlatformError(kSubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+            source = mFiles.Text(i);
+        });
+        trap.Step(134, [&] {
+            if (mFiles.Count() == 0)
+                throw PlatformError(kDivisionByZero, QStringLiteral("Division by zero"));
+            mBar.SetValue((i + 1.0) / mFiles.Count() * 100);
+        });
+        trap.Step(136,
+                  [&] { mBar.SetText(QStringLiteral("Processing: ") + FileNameFromPath(source)); });
+        trap.Step(138, [&] { PumpEvents(); });
+        trap.Step(140, [&] { mPointer.Set(PointerState::kBusy); });
+        int row = -1;
+        trap.Step(142, [&] { row = mHost.Results().AddRow(source); });
+        trap.Step(144,
+                  [&] { mHost.Results().SetSizeBefore(row, FormatFileSize(FileSize2(source))); });
+        QString extension;
+        trap.Step(146, [&] { extension = ExtensionOf(source); });
+        QString output;
+        trap.Step(150, [&] {
+            if (!work.isEmpty()) output = DrawOutputPath(work, extension, mServices.random);
+        });
+        trap.Step(166, [&] { mHost.Results().mColFiles.append(output); });
+        QStringList arguments;
+        trap.Step(168, [&] { arguments = SoxArguments(source, output); });
+        RunOutcome outcome;
+        trap.Step(170, [&] {
+            if (program.isEmpty()) {
+                outcome.errorLine = workError;
+                return;
+            }
+            outcome = RunAndWait(program, arguments, kNoWindow, &mBar, mBar.Text(),
+                                 RoundHalfEven(mBar.Value()), mFiles.Count(), environment);
+        });
+        if (trap.Test(172, [&] { return outcome.Succeeded() && IsOutputFile(output); })) {
+            trap.Step(
+                174, [&] { mHost.Results().SetSizeAfter(row, FormatFileSize(FileSize2(output))); });
+        } else {
+            // A partial output (a killed SoX, a full disk) must not pass for a reduced file.
+            trap.Step(176, [&] {
+                DeleteTempFile(output);
+                mHost.Results().SetFailed(row, outcome.errorLine);
+            });
+        }
+    }
+
+    label = 180;
+    for (const CarriedFile& file : kCarriedFiles) {
+        trap.Step(label, [&] {
+            if (!work.isEmpty()) DeleteTempFile(JoinPath(work, QString::fromLatin1(file.fileName)));
+        });
+        label += 2;
+    }
+    trap.Step(186, [&] { mPointer.Set(PointerState::kDefault); });
+    trap.Step(188, [&] { mBar.SetValue(0); });
+    trap.Step(190, [&] { mBar.SetText(QStringLiteral("Progress Bar")); });
+    trap.Step(192, [&] { mHost.ShowResultsAndHideMain(); });
+}
+
+}  // namespace quenlyte

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "app/Pointer.h"
+#include "app/Services.h"
+#include "filelist/FileListModel.h"
+#include "reduce/ProgressView.h"
+#include "reduce/ResultRecord.h"
+
+namespace quenlyte {
+
+class ErrorTrap;
+
+// What the run needs of the windows around it: the results window's record and the
+// switch from the main window to the results window at the end.
+class IReductionHost {
+public:
+    virtual ~IReductionHost() = default;
+    // The results window's record; the first call creates and loads the results window.
+    virtual ResultRecord& Results() = 0;
+    virtual void ShowResultsAndHideMain() = 0;
+};
+
+// "Start Reducing": has SoX write a one-channel copy of every listed file, in list order,
+// into the working folder, and records a row per file for the results window. A row counts
+// as reduced only when SoX ended by itself with status 0, printed no " FAIL " line and the
+// output file exists; otherwise any partial output is deleted and the row shows
+// "Fail to reduce" with SoX's first error line kept. Window events are pumped while SoX
+// works; a click during a run does nothing.
+class ReductionRun {
+public:
+    static const QString kLocation;  // the error report's location text
+
+    ReductionRun(Services& services, FileListModel& files, IProgressView& bar,
+                 PointerState& pointer, IReductionHost& host);
+
+    void PushButton2_Click();
+    bool Busy() const { return mBusy; }
+
+private:
+    void ReduceList(ErrorTrap& trap);
+
+    Services& mServices;
+    FileListModel& mFiles;
+    IProgressView& mBar;
+    PointerState& mPointer;
+    IReductionHost& mHost;
+    bool mBusy = false;
+};
+
+// The text after the last separator of the path, or the whole path when it has none.
+QString FileNameFromPath(const QString& path);
+
+// The source's extension for the output name: the text after the last "." of the file
+// name, case kept; "" when the file name holds no ".".
+QString ExtensionOf(const QString& path);
+
+// A temporary output path in folder that names nothing yet: "rtanek", eight digits from
+// 1 to 9 drawn from random, then "." and the extension (nothing when it is empty).
+QString DrawOutputPath(const QString& folder, const QString& extension, IRandom& random);
+
+// SoX's arguments for one file: "--no-glob" keeps SoX from expanding "[", "*" and "?"
+// in the names.
+QStringList SoxArguments(const QString& source, const QString& output);
+
+}  // namespace quenlyte

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace quenlyte {
+
+// The results of the last reduction run: one row per listed file, in list order, and
+// mColFiles, the temporary output path of each row (aligned by position, failed rows
+// included). The results window shows the rows and owns the files mColFiles names.
+// Columns: 0 the source path, 1 the size before, 2 the size after or "Fail to reduce";
+// the third cell of a failed row explains the failure in its tool tip.
+class ResultRecord : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static const QString kFailToReduce;  // "Fail to reduce"
+    static const QString kNoOutput;      // tool tip of a failure without an error line
+
+    struct Row {
+        QString source;
+        QString sizeBefore;
+        QString sizeAfter;
+        QString errorLine;  // SoX's first error line, for a failed row
+        bool failed = false;
+    };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // The temporary output path of each row.
+    QStringList mColFiles;
+
+    // Empties the rows and mColFiles.
+    void Clear();
+
+    // Adds a row with the source path and empty cells; returns its index.
+    int AddRow(const QString& source);
+    void SetSizeBefore(int row, const QString& text);
+    void SetSizeAfter(int row, const QString& text);
+    // Marks the row as failed: "Fail to reduce", keeping the error line for its tool tip.
+    void SetFailed(int row, const QString& errorLine);
+
+    int Count() const { return mRows.size(); }
+    const Row& RowAt(int row) const { return mRows.at(row); }
+
+    // The column headers, set by the results window when it loads.
+    void SetHeaderText(int column, const QString& text);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    static constexpr int kColumns = 3;
+    void Changed(int row, int column);
+
+    QVector<Row> mRows;
+    QString mHeaders[kColumns];
+};
+
+}  // namespace quenlyte
