@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Times a whole reduction run over 200 one-second stereo WAVs against a bare shell loop of
+# `sox f -c 1 out/f` over the same files, side by side in alternating rounds, and measures the
+# program's peak memory with /usr/bin/time -v. Passes when the run takes at most 1.15 times the
+# loop (medians) and its peak memory stays under 60 MB.
+# Usage: bench/reduce_run.sh [build folder]   (default: build/; ROUNDS=3, FILES=200)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+rounds="${ROUNDS:-3}"
+count="${FILES:-200}"
+
+cmake --build "$build" --target reduce_run_bench -j2 >/dev/null
+bench="$build/bench/reduce_run_bench"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/in" "$work/out" "$work/temp"
+for i in $(seq -w 1 "$count"); do
+  sox -n -r 44100 -b 16 -c 2 "$work/in/take$i.wav" synth 1 sine 440 sine 660
+done
+
+now() { date +%s.%N; }
+since() { awk -v end="$(now)" -v start="$1" 'BEGIN { printf "%.3f", end - start }'; }
+loop_times=()
+run_times=()
+peaks=()
+for round in $(seq 1 "$rounds"); do
+  # Alternate the order so neither side always runs on a warmer cache.
+  for side in $( ((round % 2)) && echo "loop run" || echo "run loop"); do
+    if [ "$side" = loop ]; then
+      start=$(now)
+      for f in "$work"/in/*.wav; do sox "$f" -c 1 "$work/out/$(basename "$f")"; done
+      loop_times+=("$(since "$start")")
+      rm -f "$work"/out/*
+    else
+      start=$(now)
+      TEMP="$work/temp" /usr/bin/time -v -o "$work/time.txt" "$bench" "$work/in" >"$work/run.txt"
+      run_times+=("$(since "$start")")
+      peaks+=("$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")")
+      grep -q "reduced $count of $count" "$work/run.txt" || { cat "$work/run.txt"; exit 1; }
+      rm -f "$work"/temp/quenlyte-*/rtanek*
+    fi
+  done
+done
+
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+loop_median=$(median "${loop_times[@]}")
+run_median=$(median "${run_times[@]}")
+peak_kb=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
+ratio=$(awk -v r="$run_median" -v l="$loop_median" 'BEGIN { printf "%.3f", r / l }')
+peak_mb=$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')
+
+echo "files: $count one-second stereo WAVs, rounds: $rounds"
+echo "shell loop (s):  ${loop_times[*]}   median $loop_median"
+echo "program run (s): ${run_times[*]}   median $run_median"
+echo "ratio run/loop:  $ratio (limit 1.15)"
+echo "peak memory:     $peak_mb MB (limit 60)"
+ok=1
+awk -v r="$ratio" 'BEGIN { exit !(r <= 1.15) }' || { echo "FAIL: the run is slower than 1.15x the loop"; ok=0; }
+[ "$peak_kb" -lt $((60 * 1024)) ] || { echo "FAIL: peak memory is 60 MB or more"; ok=0; }
+[ "$ok" = 1 ] && echo "PASS"
+[ "$ok" = 1 ]
