@@ -30,7 +30,7 @@ for round in $(seq 1 "$rounds"); do
   for side in $( ((round % 2)) && echo "loop run" || echo "run loop"); do
     if [ "$side" = loop ]; then
       start=$(now)
-      for f in "$work"/in/*.wav; do sox "$f" -c 1 "$work/out/$(basename "$f")"; done
+      for f in "$work"/in/*.wav; do sox "$f" -c 1 "$work/out/${f##*/}"; done
       loop_times+=("$(since "$start")")
       rm -f "$work"/out/*
     else
