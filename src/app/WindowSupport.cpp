@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QImageReader>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -107,6 +108,14 @@ void PointerBinder::WatchChildren() {
 
 bool PointerBinder::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+        // A move that a child ignored travels on to its parents, and entering a child from
+        // outside enters its parents too: only the widget right under the pointer counts.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const auto* pointerEvent = dynamic_cast<const QSinglePointEvent*>(event);
+        if (widget != nullptr && pointerEvent != nullptr &&
+            widget->childAt(pointerEvent->position().toPoint()) != nullptr) {
+            return false;
+        }
         for (QObject* object = watched; object != nullptr && object != mWindow; object = object->parent()) {
             if (object->property("quenlytePointerNeutral").toBool()) return false;
         }
