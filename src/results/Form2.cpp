@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTreeView>
 
 #include "app/Contact.h"
@@ -85,6 +87,14 @@ Form2::Form2(Services& services, FileListModel& mainList, QWidget* mainWindow)
                          QStringLiteral("PushButton8"), 120, 5325, 3720, 405);
     mPushButton6 = Place(MakeButton(this, QStringLiteral("Save Results"), buttonFont),
                          QStringLiteral("PushButton6"), 3960, 5325, 3960, 405);
+
+    // Frames drawn as an etched line with the caption on it and no tinted panel, so the
+    // option buttons' button-face background meets the frame's own.
+    if (QStyle* frameStyle = QStyleFactory::create(QStringLiteral("Windows"))) {
+        frameStyle->setParent(this);
+        mFrame3->setStyle(frameStyle);
+        mFrame1->setStyle(frameStyle);
+    }
 
     connect(mPushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
     connect(mPushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
