@@ -1,28 +1,172 @@
 #include "app/Form1.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPushButton>
 
+#include "app/ApplicationTitle.h"
 #include "app/Contact.h"
+#include "app/ErrorTrap.h"
+#include "app/FileListView.h"
+#include "app/ProgressBar.h"
+#include "app/SharedRoutines.h"
 #include "app/WindowSupport.h"
+#include "filelist/AddFiles.h"
+#include "filelist/FileListOperations.h"
+#include "filelist/FolderScan.h"
+#include "filelist/SampleFiles.h"
+#include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
+#include "results/Form2.h"
 
 namespace quenlyte {
 
+namespace {
+const QString kLocation = QStringLiteral("in Tolvane2021/08/31.Form1.");
+const QString kListTip = QStringLiteral(
+    "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
+    "window to reveal full names.");
+
+QString InProgramFolder(const Environment& environment, const QString& relative) {
+    return environment.ProgramFolder() + fs::Separator() + relative;
+}
+}  // namespace
+
 Form1::Form1(Services& services, QWidget* parent) : QWidget(parent), mServices(services) {
     setObjectName(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(Twips(8040), Twips(5310));
+    QFont font(QStringLiteral("Arial"), 9);
+    font.setBold(true);
+    setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    MakeButton("PushButton5", QStringLiteral("Help"), 120, 120, 7800, 405);
+    mListView = new FileListView(mList, this);
+    mListView->setObjectName(QStringLiteral("ListView1"));
+    mListView->setGeometry(Twips(120), Twips(630), Twips(7800), Twips(2535));
+    mListView->setToolTip(kListTip);
+    mListView->setFocus();
+    auto* add = MakeButton("PushButton1", QStringLiteral("Add WAV File(s)"), 120, 3250, 3840, 405);
+    auto* addFolder =
+        MakeButton("PushButton3", QStringLiteral("Add All WAV File(s) In Folder"), 4080, 3250, 3840, 405);
+    auto* clear = MakeButton("PushButton7", QStringLiteral("Clear List"), 120, 3760, 3840, 405);
+    auto* samples = MakeButton("PushButton8", QStringLiteral("Load Sample/Example Files"), 4080, 3760, 3840, 405);
+    auto* start = MakeButton("PushButton2", QStringLiteral("Start Reducing"), 120, 4270, 7800, 405);
+    mProgressBar = new ProgressBar(this);
+    mProgressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    mProgressBar->setGeometry(Twips(120), Twips(4790), Twips(7800), Twips(405));
+    auto* help = findChild<QPushButton*>(QStringLiteral("PushButton5"));
+    setTabOrder(mListView, help);
+
+    mRun = std::make_unique<ReductionRun>(mServices, mList, *mProgressBar, mPointer, *this);
+
+    connect(add, &QPushButton::clicked, this, &Form1::PushButton1_Click);
+    connect(start, &QPushButton::clicked, this, [this] { mRun->PushButton2_Click(); });
+    connect(addFolder, &QPushButton::clicked, this, &Form1::PushButton3_Click);
+    connect(help, &QPushButton::clicked, this, &Form1::PushButton5_Click);
+    connect(clear, &QPushButton::clicked, this, &Form1::PushButton7_Click);
+    connect(samples, &QPushButton::clicked, this, &Form1::PushButton8_Click);
+    connect(mListView, &FileListView::RemoveSelectedRequested, this, &Form1::RemoveSelectedEntry);
+    connect(mListView, &FileListView::PathsDropped, this, &Form1::AddDroppedPaths);
+
     mPointerBinder = new PointerBinder(this, mPointer);
+    mPointerBinder->MarkNeutral(mProgressBar);
+    mPointerBinder->WatchChildren();
+}
+
+Form1::~Form1() = default;
+
+QPushButton* Form1::MakeButton(const char* name, const QString& caption, int left, int top, int width,
+                               int height) {
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+    button->setAutoDefault(false);
+    return button;
 }
 
 void Form1::Form_Load() {
-    setWindowTitle(contact::kProductName);
-    setWindowIcon(ApplicationIcon());
+    ErrorTrap trap(mServices.dialogs, kLocation + QStringLiteral("Form_Load "));
+    trap.Step(100, [&] { ApplyMainSkin(); });
+    trap.Step(104, [&] {
+        setWindowTitle(contact::kProductName);
+        setWindowIcon(ApplicationIcon());
+        QGuiApplication::setApplicationDisplayName(SetApplicationTitle(contact::kProductName));
+    });
+    const QString cursorFile = InProgramFolder(mServices.environment, QStringLiteral("HAND-M.CUR"));
+    if (trap.Test(106, [&] { return PathExists(cursorFile); })) {
+        trap.Step(108, [&] { mPointerBinder->SetCustomCursor(LoadCursorFile(cursorFile)); });
+    }
+    trap.Step(110, [&] { OpenHomePageAtRandom(); });
+    if (trap.Test(110, [&] { return mServices.settings.Get(keys::kSnapshot, QString()).isEmpty(); })) {
+        trap.Step(110, [&] { TakeSampleSnapshot(mServices); });
+    }
+    trap.Step(128, [&] { mList.SetHeaderText(QStringLiteral(" WAV File(s)")); });
+    trap.Step(130, [&] { mListView->header()->resizeSection(0, Twips(7000)); });
+    mListView->SetDragPointerFile(InProgramFolder(mServices.environment, QStringLiteral("drag.ico")));
+}
+
+void Form1::ApplyMainSkin() {
+    // The skin file only changes the colours: this toolkit draws its own native look.
+    const QString skinFile = InProgramFolder(mServices.environment, QStringLiteral("x") + fs::Separator() +
+                                                                      QStringLiteral("o.cjs"));
+    if (!PathExists(skinFile) || IsFolderPath(skinFile)) return;
+    ApplyWindowColors(this);
+}
+
+void Form1::OpenHomePageAtRandom() {
+    const int draw = static_cast<int>(mServices.random.Uniform() * 100) + 1;
+    if (draw != 7) return;
+    if (!mServices.shell.OpenWebPage(contact::kHomePage)) {
+        throw PlatformError(errors::kFileNotFound, QStringLiteral("Cannot open ") + contact::kHomePage);
+    }
+}
+
+void Form1::PushButton1_Click() { AddFilesFromDialog(mServices, mList, this); }
+
+void Form1::PushButton3_Click() { AddAllWavFilesInFolder(mServices, mList, mPointer, this); }
+
+void Form1::PushButton5_Click() {
+    ErrorTrap trap(mServices.dialogs, kLocation + QStringLiteral("PushButton5_Click "));
+    trap.Step(100, [&] {
+        mServices.dialogs.MessageBox(
+            QStringLiteral("Questions? Please contact Team Brennwick at ") + contact::kContactPage,
+            style::kOkOnly, ApplicationTitle());
+    });
+}
+
+void Form1::PushButton7_Click() { ClearList(mServices.dialogs, mList, mPointer); }
+
+void Form1::PushButton8_Click() { LoadSampleFilesClick(mServices, mList); }
+
+void Form1::RemoveSelectedEntry() { quenlyte::RemoveSelectedEntry(mList, mPointer, mListView->SelectedRow()); }
+
+void Form1::AddDroppedPaths(const QStringList& paths) { quenlyte::AddDroppedPaths(mServices.dialogs, mList, paths); }
+
+ResultRecord& Form1::Results() {
+    if (!mForm2) {
+        mForm2 = std::make_unique<Form2>(mServices, mList, this);
+        mForm2->Form_Load();
+    }
+    return mForm2->Record();
+}
+
+void Form1::ShowResultsAndHideMain() {
+    Results();
+    mForm2->show();
+    hide();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
     // Closing the main window ends the program at once, also in the middle of a run.
     event->accept();
-    QCoreApplication::exit(0);
+    emit ProgramEnded();
 }
 
 }  // namespace quenlyte

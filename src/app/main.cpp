@@ -2,6 +2,7 @@
 
 #include "app/Form1.h"
 #include "app/Services.h"
+#include "app/WindowSupport.h"
 #include "platform/Environment.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtShell.h"
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenlyte"));
     QApplication::setOrganizationName(QStringLiteral("Brennwick"));
+    QApplication::setQuitOnLastWindowClosed(false);  // the windows say when the program ends
 
     quenlyte::QtDialogs dialogs;
     quenlyte::QtShell shell;
@@ -21,7 +23,9 @@ int main(int argc, char* argv[]) {
     quenlyte::Services services{dialogs, shell, random, settings, environment};
 
     quenlyte::Form1 form(services);
+    QObject::connect(&form, &quenlyte::Form1::ProgramEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     form.Form_Load();
+    quenlyte::CentreOnScreen(&form);
     form.show();
     return QApplication::exec();
 }

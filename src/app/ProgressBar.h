@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QProgressBar>
+
+#include "reduce/ProgressView.h"
+
+namespace quenlyte {
+
+// The main window's progress bar: a value from 0 to 100 kept as a real number (values
+// above 100 show a full bar) and a caption drawn on the bar.
+class ProgressBar : public QProgressBar, public IProgressView {
+    Q_OBJECT
+public:
+    explicit ProgressBar(QWidget* parent = nullptr);
+
+    double Value() const override { return mValue; }
+    void SetValue(double value) override;
+    QString Text() const override { return mText; }
+    void SetText(const QString& text) override;
+
+private:
+    double mValue = 0;
+    QString mText;
+};
+
+}  // namespace quenlyte
