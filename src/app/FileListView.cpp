@@ -112,9 +112,14 @@ void FileListView::MoveDraggedEntry(const QPoint& position, int screenY) {
 }
 
 void FileListView::mouseReleaseEvent(QMouseEvent* event) {
+    const bool wasDragging = mDragging;
     mDragging = false;
     viewport()->setCursor(Qt::ArrowCursor);
     QTreeView::mouseReleaseEvent(event);
+    // The moved entry stays selected wherever the button is let go.
+    if (wasDragging && mDragItem.isValid()) {
+        selectionModel()->select(mDragItem, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
 }
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {
