@@ -2,12 +2,13 @@
 # Times a whole reduction run over 200 one-second stereo WAVs against a bare shell loop of
 # `sox f -c 1 out/f` over the same files, side by side in alternating rounds, and measures the
 # program's peak memory with /usr/bin/time -v. Passes when the run takes at most 1.15 times the
-# loop (medians) and its peak memory stays under 60 MB.
-# Usage: bench/reduce_run.sh [build folder]   (default: build/; ROUNDS=3, FILES=200)
+# loop (medians of the wall clock) and its peak memory stays under 60 MB. CPU seconds (user +
+# system, children included) are shown too: other work on the machine disturbs them less.
+# Usage: bench/reduce_run.sh [build folder]   (default: build/; ROUNDS=5, FILES=200)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
-rounds="${ROUNDS:-3}"
+rounds="${ROUNDS:-5}"
 count="${FILES:-200}"
 
 cmake --build "$build" --target reduce_run_bench -j2 >/dev/null
@@ -24,20 +25,25 @@ now() { date +%s.%N; }
 since() { awk -v end="$(now)" -v start="$1" 'BEGIN { printf "%.3f", end - start }'; }
 loop_times=()
 run_times=()
+loop_cpu=()
+run_cpu=()
 peaks=()
 for round in $(seq 1 "$rounds"); do
   # Alternate the order so neither side always runs on a warmer cache.
   for side in $( ((round % 2)) && echo "loop run" || echo "run loop"); do
     if [ "$side" = loop ]; then
       start=$(now)
-      for f in "$work"/in/*.wav; do sox "$f" -c 1 "$work/out/${f##*/}"; done
+      /usr/bin/time -f '%U %S' -o "$work/loop_time.txt" bash -c \
+        'for f in "$1"/in/*.wav; do sox "$f" -c 1 "$1/out/${f##*/}"; done' loop "$work"
       loop_times+=("$(since "$start")")
+      loop_cpu+=("$(awk '{printf "%.3f", $1 + $2}' "$work/loop_time.txt")")
       rm -f "$work"/out/*
     else
       start=$(now)
       TEMP="$work/temp" /usr/bin/time -v -o "$work/time.txt" "$bench" "$work/in" >"$work/run.txt"
       run_times+=("$(since "$start")")
       peaks+=("$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")")
+      run_cpu+=("$(awk -F': ' '/User time|System time/ {sum += $2} END {printf "%.3f", sum}' "$work/time.txt")")
       grep -q "reduced $count of $count" "$work/run.txt" || { cat "$work/run.txt"; exit 1; }
       rm -f "$work"/temp/quenlyte-*/rtanek*
     fi
@@ -55,6 +61,7 @@ echo "files: $count one-second stereo WAVs, rounds: $rounds"
 echo "shell loop (s):  ${loop_times[*]}   median $loop_median"
 echo "program run (s): ${run_times[*]}   median $run_median"
 echo "ratio run/loop:  $ratio (limit 1.15)"
+echo "CPU seconds:     loop median $(median "${loop_cpu[@]}"), run median $(median "${run_cpu[@]}")"
 echo "peak memory:     $peak_mb MB (limit 60)"
 ok=1
 awk -v r="$ratio" 'BEGIN { exit !(r <= 1.15) }' || { echo "FAIL: the run is slower than 1.15x the loop"; ok=0; }
