@@ -152,6 +152,8 @@ void Form1::AddDroppedPaths(const QStringList& paths) { quenlyte::AddDroppedPath
 ResultRecord& Form1::Results() {
     if (!mForm2) {
         mForm2 = std::make_unique<Form2>(mServices, mList, this);
+        // Closing the results window ends the program as closing this one does.
+        connect(mForm2.get(), &Form2::ProgramEnded, this, &Form1::ProgramEnded);
         mForm2->Form_Load();
     }
     return mForm2->Record();
@@ -166,6 +168,7 @@ void Form1::ShowResultsAndHideMain() {
 void Form1::closeEvent(QCloseEvent* event) {
     // Closing the main window ends the program at once, also in the middle of a run.
     event->accept();
+    if (mRun->Busy()) mRun->Abandon();
     emit ProgramEnded();
 }
 

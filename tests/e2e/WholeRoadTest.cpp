@@ -1,0 +1,206 @@
+// The whole road a person takes: files into the list, "Start Reducing" with the real sox,
+// the results window, saving under both names, "< Back" and a second run, closing.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <csignal>
+
+#include "app/Form1.h"
+#include "filelist/FileListModel.h"
+#include "platform/FileSystem.h"
+#include "reduce/ResultRecord.h"
+#include "results/Form2.h"
+#include "support/TestSupport.h"
+
+namespace quenlyte {
+namespace {
+
+std::string S(const QString& text) { return text.toStdString(); }
+
+QString Sep() { return QString(fs::Separator()); }
+
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Names(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+void Click(QWidget* window, const char* name) {
+    auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// With QUENLYTE_SHOTS naming a folder, saves a picture of the window there (for looking at
+// the windows under a real display); otherwise does nothing.
+void Shoot(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("QUENLYTE_SHOTS");
+    if (folder.isEmpty()) return;
+    QTest::qWait(300);
+    window->grab().save(folder + QStringLiteral("/") + name + QStringLiteral(".png"));
+}
+
+// Lets this process write files of at most `bytes`, as a full disk would (root ignores
+// permissions, but not this).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &mOld);
+        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = mOld;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &mOld);
+        std::signal(SIGXFSZ, mOldHandler);
+    }
+
+private:
+    rlimit mOld{};
+    void (*mOldHandler)(int) = nullptr;
+};
+
+TEST(WholeRoad, FromListedFilesToSavedOneChannelCopies) {
+    test::TestServices t;
+    // Output names draw digits 1 to 9 in turn, so every name differs from the one before.
+    for (int i = 0; i < 200; ++i) t.random.values.push_back((i % 9 + 0.5) / 9);
+    const QString in = t.sandbox.MakeFolder(QStringLiteral("in"));
+    const QStringList names{QStringLiteral("a.wav"), QStringLiteral("b.x.wav"),
+                            QStringLiteral("C.WAV"), QStringLiteral("bad.wav")};
+    QStringList sources;
+    for (const QString& name : names.mid(0, 3))
+        sources << t.sandbox.MakeWav(QStringLiteral("in/") + name, 2);
+    sources << t.sandbox.MakeFile(QStringLiteral("in/bad.wav"), "this is text, not sound\n");
+    const QString out = t.sandbox.MakeFolder(QStringLiteral("out"));
+
+    Form1 main(t.services);
+    main.Form_Load();
+    main.show();
+
+    // "Add WAV File(s)": the dialog returns the folder and the four names.
+    QString picked = in;
+    for (const QString& name : names) picked += QChar(0) + name;
+    t.dialogs.fileAnswers.push_back({picked});
+    Click(&main, "PushButton1");
+    ASSERT_EQ(main.List().Texts(), sources);
+    Shoot(&main, QStringLiteral("form1-listed"));
+
+    // "Start Reducing" runs the real sox over every file, then swaps the windows.
+    t.dialogs.boxes.clear();
+    Click(&main, "PushButton2");
+    Form2* results = main.ResultsWindow();
+    ASSERT_NE(results, nullptr);
+    QSignalSpy ended(results, &Form2::ProgramEnded);
+    QSignalSpy programEnded(&main, &Form1::ProgramEnded);  // what main() quits on
+    EXPECT_TRUE(results->isVisible());
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(t.dialogs.boxes.empty()) << S(t.dialogs.BoxTexts().join(QStringLiteral(" | ")));
+
+    const ResultRecord& record = results->Record();
+    auto* view = results->findChild<QTreeView*>(QStringLiteral("ListView1"));
+    ASSERT_EQ(view->model(), &record);
+    ASSERT_EQ(record.Count(), 4);
+    ASSERT_EQ(record.mColFiles.size(), 4);
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(record.RowAt(row).source, sources[row]);
+        EXPECT_FALSE(record.RowAt(row).sizeBefore.isEmpty()) << row;
+        if (row < 3) {
+            EXPECT_NE(record.RowAt(row).sizeAfter, ResultRecord::kFailToReduce) << row;
+            EXPECT_FALSE(record.RowAt(row).sizeAfter.isEmpty()) << row;
+            EXPECT_EQ(test::ChannelCount(record.mColFiles[row]), 1) << row;
+        }
+    }
+    const QModelIndex failed = record.index(3, 2);
+    EXPECT_EQ(record.data(failed, Qt::DisplayRole).toString(), QStringLiteral("Fail to reduce"));
+    const QString tip = record.data(failed, Qt::ToolTipRole).toString();
+    EXPECT_FALSE(tip.isEmpty());
+    EXPECT_NE(tip, ResultRecord::kNoOutput) << "sox says why: " << S(tip);
+    EXPECT_FALSE(QFile::exists(record.mColFiles[3]));
+    Shoot(results, QStringLiteral("form2-results"));
+
+    // "Save Results" with the "-reduced" names into a typed folder.
+    auto* text1 = results->findChild<QLineEdit*>(QStringLiteral("Text1"));
+    text1->clear();
+    QTest::keyClicks(text1, out);
+    auto saveAndExpect = [&](const QStringList& expectedFiles) {
+        t.dialogs.boxes.clear();
+        Click(results, "PushButton6");
+        EXPECT_EQ(Names(out), expectedFiles);
+        for (const QString& name : expectedFiles) {
+            EXPECT_EQ(test::ChannelCount(out + Sep() + name), 1) << S(name);
+        }
+        // The failed row costs one report; "Done." comes last.
+        ASSERT_EQ(t.dialogs.boxes.size(), 2u);
+        EXPECT_TRUE(
+            t.dialogs.boxes[0].text.contains(QStringLiteral("PushButton6_Click at line 136")));
+        EXPECT_EQ(t.dialogs.boxes[1].text, QStringLiteral("Done."));
+    };
+    saveAndExpect({QStringLiteral("C-reduced.WAV"), QStringLiteral("a-reduced.wav"),
+                   QStringLiteral("b.x-reduced.wav")});
+
+    // Again with the sources' own names, from the same temporary outputs.
+    Click(results, "Option4");
+    saveAndExpect({QStringLiteral("C-reduced.WAV"), QStringLiteral("C.WAV"),
+                   QStringLiteral("a-reduced.wav"), QStringLiteral("a.wav"),
+                   QStringLiteral("b.x-reduced.wav"), QStringLiteral("b.x.wav")});
+
+    // A save that cannot write its copies (a full disk) keeps the earlier copies whole.
+    QMap<QString, QByteArray> before;
+    for (const QString& name : Names(out)) before[name] = Bytes(out + Sep() + name);
+    t.dialogs.boxes.clear();
+    {
+        FileSizeLimit fullDisk(100);
+        Click(results, "PushButton6");
+    }
+    EXPECT_EQ(t.dialogs.boxes.size(), 5u) << "four failed copies, then Done.";
+    for (const QString& name : Names(out))
+        EXPECT_EQ(Bytes(out + Sep() + name), before[name]) << S(name);
+    EXPECT_EQ(Names(out), before.keys());
+
+    // "< Back" deletes the temporary outputs and shows the main list unchanged.
+    const QStringList firstOutputs = record.mColFiles;
+    t.dialogs.boxes.clear();
+    Click(results, "PushButton8");
+    for (const QString& output : firstOutputs) EXPECT_FALSE(QFile::exists(output)) << S(output);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(results->isVisible());
+    EXPECT_EQ(main.List().Texts(), sources);
+    EXPECT_TRUE(t.dialogs.boxes.empty());
+
+    // A second run over one file shows only its own row, in the same window, same choice.
+    Click(&main, "PushButton7");  // "Clear List"
+    t.dialogs.fileAnswers.push_back({sources[1]});
+    Click(&main, "PushButton1");
+    ASSERT_EQ(main.List().Count(), 1);
+    Click(&main, "PushButton2");
+    EXPECT_EQ(main.ResultsWindow(), results);
+    EXPECT_TRUE(results->isVisible());
+    ASSERT_EQ(record.Count(), 1);
+    EXPECT_EQ(record.RowAt(0).source, sources[1]);
+    ASSERT_EQ(record.mColFiles.size(), 1);
+    EXPECT_TRUE(results->findChild<QRadioButton*>(QStringLiteral("Option4"))->isChecked());
+    EXPECT_EQ(text1->text(), out);
+
+    // Closing the results window deletes its outputs and ends the program.
+    const QString secondOutput = record.mColFiles[0];
+    EXPECT_TRUE(QFile::exists(secondOutput));
+    results->close();
+    EXPECT_FALSE(QFile::exists(secondOutput));
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(programEnded.count(), 1);
+}
+
+}  // namespace
+}  // namespace quenlyte
