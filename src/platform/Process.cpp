@@ -73,6 +73,12 @@ bool Process::WaitForEnd(int milliseconds) {
     return mProcess.waitForFinished(milliseconds) || mProcess.state() == QProcess::NotRunning;
 }
 
+void Process::Kill() {
+    if (!mStarted || mProcess.state() == QProcess::NotRunning) return;
+    mProcess.kill();
+    mProcess.waitForFinished(-1);
+}
+
 bool Process::NormalExit() const { return mProcess.exitStatus() == QProcess::NormalExit; }
 
 int Process::ExitStatus() const { return mProcess.exitCode(); }

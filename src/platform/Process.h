@@ -37,6 +37,8 @@ public:
     // Waits at most the given time for the child to end; true once it has ended (at once
     // when it ended before). Also collects its error output meanwhile.
     bool WaitForEnd(int milliseconds);
+    // Ends the child at once and waits for it to be gone.
+    void Kill();
 
     // After the end: whether the child ended by itself (not killed), and its exit status.
     bool NormalExit() const;

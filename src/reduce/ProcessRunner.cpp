@@ -62,7 +62,7 @@ double WaitBarValue(int moves, int value, int count) {
 
 RunOutcome RunAndWait(const QString& program, const QStringList& arguments, int windowStyle,
                       IProgressView* bar, const QString& text, int value, int count,
-                      const QProcessEnvironment& environment) {
+                      const QProcessEnvironment& environment, const bool* stop) {
     Process process;
     process.SetEnvironment(environment);
     process.SetWindowStyle(windowStyle < 0 || windowStyle > 6 ? 6 : windowStyle);
@@ -88,6 +88,10 @@ RunOutcome RunAndWait(const QString& program, const QStringList& arguments, int 
         ended = process.WaitForEnd(kPassMilliseconds);
         collect();
         PumpEvents();
+        if (!ended && stop != nullptr && *stop) {
+            process.Kill();
+            ended = true;
+        }
         if (bar == nullptr) continue;
         ++passes;
         if (passes < kPassesBeforeNotice) continue;

@@ -45,10 +45,13 @@ RunOutcome DecideOutcome(bool normalExit, int exitStatus, const QByteArray& erro
 // to the text, or "Progress Bar" for an empty text. A program that cannot start returns at
 // once and leaves the bar alone. windowStyle: the classic codes 0 to 6, anything else 6.
 // value: the bar's value when the wait began; count: the number of files sharing the bar.
+// stop: when given and it turns true during the wait, the program is killed (the program
+// is ending).
 RunOutcome RunAndWait(
     const QString& program, const QStringList& arguments, int windowStyle = 6,
     IProgressView* bar = nullptr, const QString& text = QString(), int value = 0, int count = 1,
-    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+    const bool* stop = nullptr);
 
 // The wait notice on the bar after the given number of passes beyond the 50th.
 QString WaitNoticeText(const QString& text, int notice);

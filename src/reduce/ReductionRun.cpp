@@ -86,6 +86,7 @@ ReductionRun::ReductionRun(Services& services, FileListModel& files, IProgressVi
 void ReductionRun::PushButton2_Click() {
     if (mBusy) return;  // [100]
     mBusy = true;       // [102]
+    mAbandoned = false;
     struct BusyReset {
         bool& busy;
         ~BusyReset() { busy = false; }  // [198]
@@ -150,7 +151,7 @@ void ReductionRun::ReduceList(ErrorTrap& trap) {
 
     int count = 0;
     trap.Step(130, [&] { count = mFiles.Count(); });
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !mAbandoned; ++i) {
         QString source;
         trap.Step(132, [&] {
             if (i >= mFiles.Count())
@@ -186,7 +187,8 @@ void ReductionRun::ReduceList(ErrorTrap& trap) {
                 return;
             }
             outcome = RunAndWait(program, arguments, kNoWindow, &mBar, mBar.Text(),
-                                 RoundHalfEven(mBar.Value()), mFiles.Count(), environment);
+                                 RoundHalfEven(mBar.Value()), mFiles.Count(), environment,
+                                 &mAbandoned);
         });
         if (trap.Test(172, [&] { return outcome.Succeeded() && IsOutputFile(output); })) {
             trap.Step(
@@ -206,6 +208,10 @@ void ReductionRun::ReduceList(ErrorTrap& trap) {
             if (!work.isEmpty()) DeleteTempFile(JoinPath(work, QString::fromLatin1(file.fileName)));
         });
         label += 2;
+    }
+    if (mAbandoned) {
+        for (const QString& output : mHost.Results().mColFiles) DeleteTempFile(output);
+        return;
     }
     trap.Step(186, [&] { mPointer.Set(PointerState::kDefault); });
     trap.Step(188, [&] { mBar.SetValue(0); });

@@ -39,6 +39,10 @@ public:
     void PushButton2_Click();
     bool Busy() const { return mBusy; }
 
+    // The program is ending in the middle of a run: SoX is stopped, the run's temporary
+    // files are deleted and no results are shown.
+    void Abandon() { mAbandoned = mBusy; }
+
 private:
     void ReduceList(ErrorTrap& trap);
 
@@ -48,6 +52,7 @@ private:
     PointerState& mPointer;
     IReductionHost& mHost;
     bool mBusy = false;
+    bool mAbandoned = false;
 };
 
 // The text after the last separator of the path, or the whole path when it has none.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <QFile>
 
 #include "ReduceTestSupport.h"
@@ -181,6 +183,15 @@ TEST(ProcessRunner, ALongWaitShowsTheNoticeAndRestoresTheCaption) {
     // The bar is set to the file's value with the first notice, and moves again only after 150 more
     // passes.
     EXPECT_EQ(bar.values, std::vector<double>{75});
+}
+
+TEST(ProcessRunner, AStopRequestKillsTheProgram) {
+    bool stop = false;
+    QTimer::singleShot(200, [&] { stop = true; });
+    const RunOutcome outcome = RunAndWait(QStringLiteral("sleep"), {QStringLiteral("600")}, 0,
+                                          nullptr, QString(), 0, 1,
+                                          QProcessEnvironment::systemEnvironment(), &stop);
+    EXPECT_EQ(outcome.status, RunStatus::Killed);
 }
 
 }  // namespace

@@ -412,6 +412,25 @@ TEST(ReductionRun, AClickDuringARunDoesNothing) {
     f.ExpectIdleAfterRun();
 }
 
+TEST(ReductionRun, EndingTheProgramMidRunStopsAndLeavesNoTemporaryFiles) {
+    RunFixture f;
+    f.AddWav(QStringLiteral("a.wav"));
+    f.AddWav(QStringLiteral("b.wav"));
+    f.AddWav(QStringLiteral("c.wav"));
+    f.bar.onText = [&](const QString& text) {
+        if (text == QStringLiteral("Processing: b.wav")) f.run.Abandon();
+    };
+
+    f.run.PushButton2_Click();
+
+    EXPECT_FALSE(f.run.Busy());
+    EXPECT_EQ(f.Record().Count(), 2);  // c.wav was never started
+    EXPECT_EQ(f.host.shows, 0);
+    EXPECT_FALSE(f.AnyToolLeft());
+    for (const QString& output : f.Record().mColFiles) EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_TRUE(f.t.dialogs.boxes.empty());
+}
+
 TEST(ReductionRun, SoxOptionsInTheEnvironmentAreIgnored) {
     RunFixture f;
     f.AddWav(QStringLiteral("a.wav"));
