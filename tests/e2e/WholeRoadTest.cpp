@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -49,6 +50,10 @@ void Shoot(QWidget* window, const QString& name) {
     if (folder.isEmpty()) return;
     QTest::qWait(300);
     window->grab().save(folder + QStringLiteral("/") + name + QStringLiteral(".png"));
+    if (QScreen* screen = window->screen()) {
+        screen->grabWindow(0).save(folder + QStringLiteral("/") + name +
+                                   QStringLiteral("-screen.png"));
+    }
 }
 
 // Lets this process write files of at most `bytes`, as a full disk would (root ignores
