@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QMimeData>
@@ -14,6 +16,7 @@
 #include "app/ProgressBar.h"
 #include "app/WindowSupport.h"
 #include "platform/Settings.h"
+#include "results/Form2.h"
 #include "support/TestSupport.h"
 
 namespace quenlyte {
@@ -258,12 +261,63 @@ TEST(Form1, DraggingAnEntryExchangesItWithTheEntriesItPasses) {
     EXPECT_EQ(list->SelectedRow(), 3);
 }
 
+TEST(Form1, TheButtonsStartTheirOperations) {
+    MainWindow w;
+    const QString sample = w.t.sandbox.MakeWav(QStringLiteral("program/Samples/tone.wav"));
+    w.Load();  // records the sample file
+    const QString picked = w.t.sandbox.MakeFolder(QStringLiteral("music"));
+    const QString wav = w.t.sandbox.MakeWav(QStringLiteral("music/a.WAV"));
+    w.t.sandbox.MakeFile(QStringLiteral("music/notes.txt"));
+
+    w.Click("PushButton2");  // nothing listed yet
+    ASSERT_EQ(w.t.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(w.t.dialogs.boxes[0].text, QStringLiteral("No files added."));
+
+    w.t.dialogs.folderAnswers = {picked};
+    w.Click("PushButton3");
+    ASSERT_EQ(w.t.dialogs.folderCalls.size(), 1u);
+    EXPECT_EQ(w.t.dialogs.folderCalls[0].title, QStringLiteral("Please select folder:"));
+    EXPECT_EQ(w.form->Pointer().Code(), PointerState::kDefault);
+
+    w.t.dialogs.boxAnswers = {BoxAnswer::No};
+    w.Click("PushButton8");
+    EXPECT_EQ(w.Entries(), (QStringList{wav, sample}));
+    EXPECT_EQ(w.t.dialogs.boxes.size(), 2u);  // the question about opening the Samples folder
+    EXPECT_TRUE(w.t.shell.openedFolders.isEmpty());
+
+    w.Click("PushButton2");
+    ASSERT_NE(w.form->ResultsWindow(), nullptr);
+    EXPECT_TRUE(w.form->ResultsWindow()->isVisible());
+    EXPECT_FALSE(w.form->isVisible());
+    EXPECT_EQ(w.form->ResultsWindow()->Record().Count(), 2);
+    EXPECT_EQ(w.t.dialogs.boxes.size(), 2u);
+}
+
 TEST(Form1, ClosingTheMainWindowEndsTheProgram) {
     MainWindow w;
     w.Load();
     QSignalSpy ended(w.form.get(), &Form1::ProgramEnded);
     w.form->close();
     EXPECT_EQ(ended.count(), 1);
+}
+
+TEST(Form1, ClosingDuringARunStopsItWithoutShowingResults) {
+    MainWindow w;
+    w.Load();
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+        w.form->List().Append(w.t.sandbox.MakeWav(QStringLiteral("in/") + QLatin1String(name)));
+    }
+    QSignalSpy ended(w.form.get(), &Form1::ProgramEnded);
+    QTimer::singleShot(0, w.form.get(), [&] { w.form->close(); });  // runs while the run pumps events
+    w.Click("PushButton2");
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_FALSE(w.form->Run().Busy());
+    ASSERT_NE(w.form->ResultsWindow(), nullptr);
+    EXPECT_FALSE(w.form->ResultsWindow()->isVisible());
+    EXPECT_LT(w.form->ResultsWindow()->Record().Count(), 3);
+    // Nothing of the run is left in the temporary folder.
+    QDirIterator left(w.t.environment.TempFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
 }
 
 }  // namespace
