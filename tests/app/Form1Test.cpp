@@ -293,6 +293,42 @@ TEST(Form1, TheButtonsStartTheirOperations) {
     EXPECT_EQ(w.t.dialogs.boxes.size(), 2u);
 }
 
+TEST(Form1, DraggingScrollsTheNeighbourIntoViewByScreenRow) {
+    MainWindow w;
+    w.Load();
+    for (int i = 1; i <= 40; ++i) w.form->List().Append(QString::number(i));
+    FileListView* list = w.form->ListView();
+    QWidget* viewport = list->viewport();
+    auto fullyVisible = [&](int row) {
+        return viewport->rect().contains(list->visualRect(w.form->List().index(row)));
+    };
+
+    // Pointer low on the screen: the entry after the hovered one comes into view.
+    w.form->move(0, 500);
+    QTest::qWait(1);
+    int last = 0;
+    while (fullyVisible(last + 1)) ++last;
+    QTest::mousePress(viewport, Qt::LeftButton, {}, w.RowCentre(last - 1));
+    QTest::mouseMove(viewport, w.RowCentre(last));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.RowCentre(last));
+    EXPECT_TRUE(fullyVisible(last + 1));
+
+    // Between screen rows 305 and 364 nothing scrolls.
+    list->scrollToTop();
+    const int middleRow = 2;
+    w.form->move(0, 0);
+    QTest::qWait(1);
+    const int rowY = viewport->mapToGlobal(w.RowCentre(middleRow)).y();
+    w.form->move(0, 330 - rowY);
+    QTest::qWait(1);
+    const int firstVisible = list->indexAt(QPoint(10, 2)).row();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, w.RowCentre(middleRow - 1));
+    QTest::mouseMove(viewport, w.RowCentre(middleRow));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.RowCentre(middleRow));
+    EXPECT_EQ(list->indexAt(QPoint(10, 2)).row(), firstVisible);
+    EXPECT_EQ(w.Entries().at(middleRow), QString::number(middleRow));  // the exchange still happened
+}
+
 TEST(Form1, ClosingTheMainWindowEndsTheProgram) {
     MainWindow w;
     w.Load();
