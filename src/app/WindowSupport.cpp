@@ -134,7 +134,7 @@ void PointerBinder::Show(int code) {
             mWindow->setCursor(Qt::WaitCursor);
             break;
         case PointerState::kCustom:
-            mWindow->setCursor(mHasCustomCursor ? mCustomCursor : QCursor(Qt::PointingHandCursor));
+            mWindow->setCursor(mHasCustomCursor ? mCustomCursor : QCursor(mCustomFallback));
             break;
         default:
             mWindow->setCursor(Qt::ArrowCursor);

@@ -35,6 +35,8 @@ public:
     PointerBinder(QWidget* window, PointerState& pointer);
 
     void SetCustomCursor(const QCursor& cursor);
+    // What the custom pointer code shows while no cursor file is loaded.
+    void SetCustomFallback(Qt::CursorShape shape) { mCustomFallback = shape; }
     bool HasCustomCursor() const { return mHasCustomCursor; }
     // Moving over this widget (and its children) changes nothing.
     void MarkNeutral(QWidget* widget);
@@ -51,6 +53,7 @@ private:
     PointerState& mPointer;
     QCursor mCustomCursor;
     bool mHasCustomCursor = false;
+    Qt::CursorShape mCustomFallback = Qt::PointingHandCursor;
 };
 
 }  // namespace quenlyte

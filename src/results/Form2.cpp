@@ -102,6 +102,7 @@ Form2::Form2(Services& services, FileListModel& mainList, QWidget* mainWindow)
     connect(mText1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
 
     mPointerBinder = new PointerBinder(this, mPointer);
+    mPointerBinder->SetCustomFallback(Qt::ArrowCursor);  // no hand without the cursor file
     mPointerBinder->MarkNeutral(mOption3);
     mPointerBinder->MarkNeutral(mOption4);
     mPointerBinder->WatchChildren();

@@ -270,8 +270,8 @@ TEST(Form2, PointerFollowsTheControlsAndLeavesTheHourglass) {
         }
         f.form->Pointer().Set(99);
         EXPECT_EQ(f.form->cursor().shape(),
-                  file == CursorFile::Good ? Qt::BitmapCursor : Qt::PointingHandCursor)
-            << which;
+                  file == CursorFile::Good ? Qt::BitmapCursor : Qt::ArrowCursor)
+            << which;  // without a readable cursor file the buttons show the plain arrow
         f.form->Pointer().Set(11);
         EXPECT_EQ(f.form->cursor().shape(), Qt::WaitCursor);
         f.form->Pointer().Set(0);

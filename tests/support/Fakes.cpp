@@ -49,11 +49,10 @@ bool FakeShell::OpenWebPage(const QString& url) {
 }
 
 double FakeRandom::Uniform() {
-    if (!values.empty()) {
-        last = values.front();
-        values.pop_front();
-    }
-    return last;
+    if (values.empty()) return std::generate_canonical<double, 32>(mGenerator);
+    const double value = values.front();
+    values.pop_front();
+    return value;
 }
 
 }  // namespace quenlyte::test

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <vector>
 
 #include "platform/Dialogs.h"
@@ -65,12 +66,15 @@ public:
     QStringList openedPages;
 };
 
-// Gives the queued numbers in turn, then repeats the last one (0.5 when none was queued).
+// Gives the queued numbers in turn, then numbers from a generator with a fixed seed, so
+// every run of a test draws the same sequence.
 class FakeRandom : public IRandom {
 public:
     double Uniform() override;
     std::deque<double> values;
-    double last = 0.5;
+
+private:
+    std::minstd_rand mGenerator{20261213};
 };
 
 }  // namespace quenlyte::test
