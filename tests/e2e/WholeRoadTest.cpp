@@ -56,27 +56,6 @@ void Shoot(QWidget* window, const QString& name) {
     }
 }
 
-// Lets this process write files of at most `bytes`, as a full disk would (root ignores
-// permissions, but not this).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &mOld);
-        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = mOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &mOld);
-        std::signal(SIGXFSZ, mOldHandler);
-    }
-
-private:
-    rlimit mOld{};
-    void (*mOldHandler)(int) = nullptr;
-};
-
 TEST(WholeRoad, FromListedFilesToSavedOneChannelCopies) {
     test::TestServices t;
     // Output names draw digits 1 to 9 in turn, so every name differs from the one before.
@@ -166,7 +145,7 @@ TEST(WholeRoad, FromListedFilesToSavedOneChannelCopies) {
     for (const QString& name : Names(out)) before[name] = Bytes(out + Sep() + name);
     t.dialogs.boxes.clear();
     {
-        FileSizeLimit fullDisk(100);
+        test::FileSizeLimit fullDisk(100);
         Click(results, "PushButton6");
     }
     EXPECT_EQ(t.dialogs.boxes.size(), 5u) << "four failed copies, then Done.";

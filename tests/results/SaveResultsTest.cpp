@@ -185,27 +185,6 @@ TEST(SaveResults, ReplacesEarlierCopiesWithoutAskingAndMakesNoOthers) {
     }
 }
 
-// Lets this process write files of at most `bytes`, as a full disk would; this holds for
-// root too, where permissions do not.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &mOld);
-        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = mOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &mOld);
-        std::signal(SIGXFSZ, mOldHandler);
-    }
-
-private:
-    rlimit mOld{};
-    void (*mOldHandler)(int) = nullptr;
-};
-
 TEST(SaveResults, ATargetThatCannotBeWrittenStaysAsItWas) {
     enum class Obstacle { DiskFull, FolderInTheWay, ReadOnlyFile };
     for (Obstacle obstacle :
@@ -222,8 +201,8 @@ TEST(SaveResults, ATargetThatCannotBeWrittenStaysAsItWas) {
         const QStringList before = Names(run.box.Path(QStringLiteral("out")));
         test::FakeDialogs dialogs;
         {
-            std::unique_ptr<FileSizeLimit> limit;
-            if (obstacle == Obstacle::DiskFull) limit = std::make_unique<FileSizeLimit>(100);
+            std::unique_ptr<test::FileSizeLimit> limit;
+            if (obstacle == Obstacle::DiskFull) limit = std::make_unique<test::FileSizeLimit>(100);
             SaveResults(run.source, dialogs);
         }
 
