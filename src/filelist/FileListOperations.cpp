@@ -28,18 +28,25 @@ bool ListContainsText(const FileListModel& list, const QString& text) {
 namespace {
 // One pass over non-overlapping pairs: each pair of separators becomes one.
 QString CollapsePairs(QStringView text, QChar separator) {
-    QString tidy;
-    tidy.reserve(text.size());
+    QString tidy(text.size(), Qt::Uninitialized);
+    QChar* out = tidy.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        tidy.append(text[i]);
+        *out++ = text[i];
         if (text[i] == separator && i + 1 < text.size() && text[i + 1] == separator) ++i;
     }
+    tidy.truncate(out - tidy.constData());
     return tidy;
 }
 }  // namespace
 
 QString CollapseDoubleBackslashes(const QString& path, QChar separator, LeadingSeparators rule) {
-    if (!path.startsWith(separator)) return CollapsePairs(path, separator);
+    const bool leading = path.startsWith(separator);
+    // Most paths have nothing to tidy.
+    const QChar pair[] = {separator, separator};
+    if ((!leading || rule == LeadingSeparators::One) && !path.contains(QStringView(pair, 2))) {
+        return path;
+    }
+    if (!leading) return CollapsePairs(path, separator);
     qsizetype rest = 1;
     while (rest < path.size() && path[rest] == separator) ++rest;
     const QString prefix(rule == LeadingSeparators::Two ? 2 : 1, separator);

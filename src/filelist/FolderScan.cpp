@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <climits>
+#include <vector>
 
 #include "app/ErrorTrap.h"
 #include "app/Pointer.h"
@@ -35,10 +36,17 @@ constexpr int kLinkedFolder = kHiddenSystemFolder | fs::attr::kReparsePoint;
 constexpr int kHiddenArchiveFile = fs::attr::kHidden | fs::attr::kArchive;
 
 // The attributes of an existing folder, or -1 when the path is not one (the IsFolderPath
-// test and the attribute read in one look at the path).
+// test and the attribute read in one look at the path). The trailing separator is left off
+// (but not a root's own), so the file system looks at the folder's entry only once.
 int FolderAttributes(const QString& path) {
+    const QChar separator = fs::Separator();
+    QStringView entry = path;
+    if (entry.size() > 1 && entry.endsWith(separator)) {
+        const QStringView bare = entry.chopped(1);
+        if (!bare.endsWith(separator) && !bare.endsWith(QLatin1Char(':'))) entry = bare;
+    }
     try {
-        const int attributes = fs::Attributes(path);
+        const int attributes = fs::Attributes(entry.toString());
         return (attributes & fs::attr::kDirectory) != 0 ? attributes : -1;
     } catch (const PlatformError&) {
         return -1;
@@ -59,9 +67,19 @@ bool IsUsableFolderName(const QString& name) {
 
 enum class Outcome { Kept, LeftOut, Removed };
 
-// Looks at one folder of the scan: appends its usable subfolders to subfolders and says
-// whether the folder itself stays in the result.
-Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap) {
+// The files of each folder that the collection read, in the order it read them, so the
+// adding operations read each folder only once. The folders read are the collected folders
+// in their order, less those that were not read.
+struct FolderReading {
+    QString folder;
+    QStringList files;
+};
+using FolderReadings = std::vector<FolderReading>;
+
+// Looks at one folder of the scan: appends its usable subfolders to subfolders (and, when
+// asked, records its files) and says whether the folder itself stays in the result.
+Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap,
+                FolderReadings* readings) {
     const int attributes = FolderAttributes(folder);
     if (attributes < 0) return Outcome::LeftOut;
     const bool leftOut = IsLeftOut(folder, attributes);
@@ -72,7 +90,13 @@ Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap)
     trap.Step(104, [&] {
         QStringList names;
         try {
-            names = fs::ListFolder(folder, fs::EntryKind::Folders);
+            if (readings) {
+                fs::FolderEntries entries = fs::ListFolderEntries(folder);
+                readings->push_back({folder, std::move(entries.files)});
+                names = std::move(entries.folders);
+            } else {
+                names = fs::ListFolder(folder, fs::EntryKind::Folders);
+            }
         } catch (const PlatformError& error) {
             if (error.Number() != errors::kPermissionDenied &&
                 error.Number() != errors::kPathNotFound) {
@@ -82,12 +106,59 @@ Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap)
             return;
         }
         const QChar separator = fs::Separator();
-        for (const QString& name : names) {
+        for (const QString& name : std::as_const(names)) {
             PumpEvents();
             if (IsUsableFolderName(name)) subfolders.append(folder + name + separator);
         }
     });
     return unlistable ? Outcome::Removed : Outcome::Kept;
+}
+
+// GetSubDirectories2016, recording the files of every folder it reads when readings is given.
+void CollectFolders(QStringList& folders, bool recurse, IDialogs& dialogs,
+                    FolderReadings* readings) {
+    ErrorTrap trap(dialogs, kScanLocation);
+    // The caller's folders stay (even hidden system ones, whose subfolders are not
+    // listed) unless their subfolders cannot be listed.
+    QStringList level;
+    for (qsizetype i = 0; i < folders.size();) {
+        if (Examine(folders[i], level, trap, readings) == Outcome::Removed) {
+            folders.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    if (!recurse) {
+        for (const QString& folder : std::as_const(level)) {
+            const int attributes = FolderAttributes(folder);
+            if (attributes < 0) continue;
+            PumpEvents();
+            if (!IsLeftOut(folder, attributes)) folders.append(folder);
+        }
+        return;
+    }
+    // Then one depth at a time: each subfolder that stays is appended, and its own
+    // subfolders make up the next depth.
+    while (!level.isEmpty()) {
+        QStringList next;
+        for (const QString& folder : std::as_const(level)) {
+            if (Examine(folder, next, trap, readings) == Outcome::Kept) folders.append(folder);
+        }
+        level.swap(next);
+    }
+}
+
+QString WithSeparator(const QString& folder) {
+    return folder.endsWith(fs::Separator()) ? folder : folder + fs::Separator();
+}
+
+bool SameLetter(QChar a, QChar b) {
+    if (a == b) return true;
+    if (a.unicode() < 128 && b.unicode() < 128) {  // most names: no table look-up
+        const char16_t folded = a.unicode() | 0x20;
+        return folded == (b.unicode() | 0x20) && folded >= u'a' && folded <= u'z';
+    }
+    return a.toCaseFolded() == b.toCaseFolded();
 }
 
 // Case-insensitive wildcard match: "*" any run of characters, "?" any one character.
@@ -98,8 +169,7 @@ bool MatchesWildcard(QStringView name, QStringView pattern) {
         if (p < pattern.size() && pattern[p] == u'*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n] ||
-                                          pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+        } else if (p < pattern.size() && (pattern[p] == u'?' || SameLetter(pattern[p], name[n]))) {
             ++p;
             ++n;
         } else if (starP >= 0) {
@@ -113,15 +183,30 @@ bool MatchesWildcard(QStringView name, QStringView pattern) {
     return p == pattern.size();
 }
 
-// Appends the qualifying files of each collected folder (each ending with a separator).
-// With a trap, a failure on one file is reported and skips that file; without one, it
-// skips the file silently.
+QStringList Matches(const QStringList& names, const QString& pattern) {
+    QStringList matches;
+    for (const QString& name : names) {
+        if (MatchesWildcard(name, pattern)) matches.append(name);
+    }
+    return matches;
+}
+
+// Appends the qualifying files of each collected folder (each ending with a separator),
+// taking the names recorded while collecting where there are some. With a trap, a failure
+// on one file is reported and skips that file; without one, it skips the file silently.
 void AppendFilesOfFolders(FileListModel& list, const QStringList& folders, const QString& pattern,
-                          ErrorTrap* trap) {
+                          const FolderReadings& readings, ErrorTrap* trap) {
     const QChar separator = fs::Separator();
+    size_t next = 0;  // the next reading not yet used
     for (const QString& collected : folders) {
         const QString folder = collected.left(collected.size() - 1);
-        const QStringList names = ListFolderFiles(folder, pattern);
+        // A reading's names are tried for opening once, by the test below.
+        QStringList names;
+        if (next < readings.size() && readings[next].folder == collected) {
+            names = Matches(readings[next++].files, pattern);
+        } else {
+            names = ListFolderFiles(folder, pattern);
+        }
         for (const QString& name : names) {
             if (name.startsWith(QLatin1Char('~'))) continue;
             const QString path = folder + separator + name;
@@ -149,35 +234,7 @@ QString BrowseForFolder(IDialogs& dialogs, QObject* owner, const QString& title,
 }
 
 void GetSubDirectories2016(QStringList& folders, bool recurse, IDialogs& dialogs) {
-    ErrorTrap trap(dialogs, kScanLocation);
-    // The caller's folders stay (even hidden system ones, whose subfolders are not
-    // listed) unless their subfolders cannot be listed.
-    QStringList level;
-    for (qsizetype i = 0; i < folders.size();) {
-        if (Examine(folders[i], level, trap) == Outcome::Removed) {
-            folders.removeAt(i);
-        } else {
-            ++i;
-        }
-    }
-    if (!recurse) {
-        for (const QString& folder : std::as_const(level)) {
-            const int attributes = FolderAttributes(folder);
-            if (attributes < 0) continue;
-            PumpEvents();
-            if (!IsLeftOut(folder, attributes)) folders.append(folder);
-        }
-        return;
-    }
-    // Then one depth at a time: each subfolder that stays is appended, and its own
-    // subfolders make up the next depth.
-    while (!level.isEmpty()) {
-        QStringList next;
-        for (const QString& folder : std::as_const(level)) {
-            if (Examine(folder, next, trap) == Outcome::Kept) folders.append(folder);
-        }
-        level.swap(next);
-    }
+    CollectFolders(folders, recurse, dialogs, nullptr);
 }
 
 bool HasUnsafeNameChars(const QString& name) {
@@ -192,19 +249,14 @@ bool HasUnsafeNameChars(const QString& name) {
 }
 
 QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
-    QString base = folder;
-    if (!base.endsWith(fs::Separator())) base += fs::Separator();
-    QStringList all;
+    const QString base = WithSeparator(folder);
     try {
-        all = fs::ListFolder(base, fs::EntryKind::Files);
+        QStringList names = Matches(fs::ListFolder(base, fs::EntryKind::Files), pattern);
+        names.removeIf([&](const QString& name) { return !IsExistingFile(base + name); });
+        return names;
     } catch (const PlatformError&) {
         return {};
     }
-    QStringList names;
-    for (const QString& name : std::as_const(all)) {
-        if (MatchesWildcard(name, pattern) && IsExistingFile(base + name)) names.append(name);
-    }
-    return names;
 }
 
 bool IsExistingFile(const QString& path) { return fs::CanOpenExisting(path); }
@@ -223,16 +275,18 @@ void AddAllWavFilesInFolder(Services& services, FileListModel& list, PointerStat
     trap.Step(106, [&] { services.settings.Save(keys::kLastFolder, folder); });
     trap.Step(108, [&] { pointer.Set(PointerState::kBusy); });
     QStringList folders{folder + fs::Separator()};
-    trap.Step(110, [&] { GetSubDirectories2016(folders, true, services.dialogs); });
-    AppendFilesOfFolders(list, folders, QStringLiteral("*.") + extension, &trap);
+    FolderReadings readings;
+    trap.Step(110, [&] { CollectFolders(folders, true, services.dialogs, &readings); });
+    AppendFilesOfFolders(list, folders, QStringLiteral("*.") + extension, readings, &trap);
     trap.Step(114, [&] { pointer.Set(PointerState::kDefault); });
 }
 
 void AppendFolderTree(FileListModel& list, const QString& folder, const QString& pattern,
                       IDialogs& dialogs) {
     QStringList folders{folder + fs::Separator()};
-    GetSubDirectories2016(folders, true, dialogs);
-    AppendFilesOfFolders(list, folders, pattern, nullptr);
+    FolderReadings readings;
+    CollectFolders(folders, true, dialogs, &readings);
+    AppendFilesOfFolders(list, folders, pattern, readings, nullptr);
 }
 
 }  // namespace quenlyte

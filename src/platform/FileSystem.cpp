@@ -102,7 +102,9 @@ int Attributes(const QString& path) {
     return bits;
 }
 
-QStringList ListFolder(const QString& folder, EntryKind kind) {
+namespace {
+// One reading of a folder: the names of the kinds asked for (a null list is not wanted).
+void ReadFolder(const QString& folder, QStringList* files, QStringList* folders) {
     const QByteArray native = Native(folder);
     DIR* dir = folder.isEmpty() ? nullptr : ::opendir(native.constData());
     if (dir == nullptr) {
@@ -113,7 +115,6 @@ QStringList ListFolder(const QString& folder, EntryKind kind) {
         }
         throw ErrorFromErrno(err, folder);
     }
-    QStringList names;
     const int dirFd = ::dirfd(dir);
     errno = 0;
     while (struct dirent* entry = ::readdir(dir)) {
@@ -123,13 +124,27 @@ QStringList ListFolder(const QString& folder, EntryKind kind) {
             struct stat st {};
             isDir = ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        if (isDir == (kind == EntryKind::Folders)) names.append(QFile::decodeName(entry->d_name));
+        QStringList* names = isDir ? folders : files;
+        if (names != nullptr) names->append(QFile::decodeName(entry->d_name));
         errno = 0;
     }
     const int err = errno;
     ::closedir(dir);
     if (err != 0) throw ErrorFromErrno(err, folder);
+}
+}  // namespace
+
+QStringList ListFolder(const QString& folder, EntryKind kind) {
+    QStringList names;
+    ReadFolder(folder, kind == EntryKind::Files ? &names : nullptr,
+               kind == EntryKind::Folders ? &names : nullptr);
     return names;
+}
+
+FolderEntries ListFolderEntries(const QString& folder) {
+    FolderEntries entries;
+    ReadFolder(folder, &entries.files, &entries.folders);
+    return entries;
 }
 
 bool CanOpenExisting(const QString& path) {
@@ -194,6 +209,10 @@ QStringList ListFolder(const QString& folder, EntryKind kind) {
     const QDir::Filters filters = (kind == EntryKind::Folders ? QDir::Dirs : QDir::Files) |
                                   QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     return QDir(folder).entryList(filters, QDir::Unsorted);
+}
+
+FolderEntries ListFolderEntries(const QString& folder) {
+    return {ListFolder(folder, EntryKind::Files), ListFolder(folder, EntryKind::Folders)};
 }
 
 bool CanOpenExisting(const QString& path) {

@@ -38,6 +38,13 @@ enum class EntryKind { Files, Folders };
 // Throws PlatformError 76 (no such folder) or 70 (permission denied), others as they come.
 QStringList ListFolder(const QString& folder, EntryKind kind);
 
+// Both kinds from one reading of the folder, as ListFolder gives them; throws the same.
+struct FolderEntries {
+    QStringList files;
+    QStringList folders;
+};
+FolderEntries ListFolderEntries(const QString& folder);
+
 // True when the path names an existing non-folder that can be opened for reading
 // (opened without blocking, closed at once).
 bool CanOpenExisting(const QString& path);
