@@ -45,6 +45,13 @@ void MakeRawFile(const QByteArray& path) {
 }
 void MakeRawFolder(const QByteArray& path) { ASSERT_EQ(::mkdir(path.constData(), 0755), 0); }
 
+// Removes a tree at the end of a test where the temporary folder's own clean-up cannot:
+// names that are not valid UTF-8, paths longer than the platform's limit.
+struct RemovedAtEnd {
+    QString path;
+    ~RemovedAtEnd() { test::RunProgram(QStringLiteral("rm"), {QStringLiteral("-rf"), path}); }
+};
+
 // While alive, this thread does without the powers that let root ignore permission bits,
 // so a folder without read permission cannot be listed by root either.
 class WithoutPermissionBypass {
@@ -119,6 +126,7 @@ TEST(FolderScan, LeavesOutWhatTheScanMustNotAdd) {
     test::TestServices t;
     test::Sandbox& box = t.sandbox;
     const QString root = box.MakeFolder(QStringLiteral("r"));
+    const RemovedAtEnd removed{root};
     const auto in = [&](const char* name) -> QString {
         return root + Slash() + QString::fromUtf8(name);
     };
@@ -262,6 +270,7 @@ TEST(FolderScan, WithoutRecursionOnlyTheDirectSubfoldersAreAdded) {
 TEST(FolderScan, FoldersBeyondThePlatformsPathLimitAreNotEntered) {
     test::Sandbox box;
     const QString root = box.MakeFolder(QStringLiteral("deep"));
+    const RemovedAtEnd removed{root};  // the temporary folder's own clean-up cannot reach that deep
     // Made one level at a time relative to the one above: mkdir would refuse the full path.
     const QByteArray name(200, 'd');
     QString path = root;
@@ -290,8 +299,6 @@ TEST(FolderScan, FoldersBeyondThePlatformsPathLimitAreNotEntered) {
     AppendFolderTree(list, root, QStringLiteral("*.wav"), dialogs);
     EXPECT_EQ(list.Texts(), reachable);
     EXPECT_TRUE(dialogs.boxes.empty());
-    // The temporary folder's own clean-up cannot reach that deep.
-    test::RunProgram(QStringLiteral("rm"), {QStringLiteral("-rf"), root});
 }
 
 TEST(FolderScan, PickerSettingsAndHourglass) {
