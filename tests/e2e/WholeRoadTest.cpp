@@ -28,11 +28,6 @@ std::string S(const QString& text) { return text.toStdString(); }
 
 QString Sep() { return QString(fs::Separator()); }
 
-QByteArray Bytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList Names(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
@@ -142,7 +137,7 @@ TEST(WholeRoad, FromListedFilesToSavedOneChannelCopies) {
 
     // A save that cannot write its copies (a full disk) keeps the earlier copies whole.
     QMap<QString, QByteArray> before;
-    for (const QString& name : Names(out)) before[name] = Bytes(out + Sep() + name);
+    for (const QString& name : Names(out)) before[name] = test::ReadBytes(out + Sep() + name);
     t.dialogs.boxes.clear();
     {
         test::FileSizeLimit fullDisk(100);
@@ -150,7 +145,7 @@ TEST(WholeRoad, FromListedFilesToSavedOneChannelCopies) {
     }
     EXPECT_EQ(t.dialogs.boxes.size(), 5u) << "four failed copies, then Done.";
     for (const QString& name : Names(out))
-        EXPECT_EQ(Bytes(out + Sep() + name), before[name]) << S(name);
+        EXPECT_EQ(test::ReadBytes(out + Sep() + name), before[name]) << S(name);
     EXPECT_EQ(Names(out), before.keys());
 
     // "< Back" deletes the temporary outputs and shows the main list unchanged.

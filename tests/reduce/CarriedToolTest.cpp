@@ -14,17 +14,12 @@
 namespace quenlyte {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST(CarriedTool, ResourcesHoldTheInstalledToolByteForByte) {
     const char* installed[] = {QUENLYTE_CARRIED_101, QUENLYTE_CARRIED_102, QUENLYTE_CARRIED_103};
     for (std::size_t i = 0; i < kCarriedFiles.size(); ++i) {
         const QByteArray bytes = LoadCustomResource(kCarriedFiles[i].resourceId);
         EXPECT_GT(bytes.size(), 1000) << kCarriedFiles[i].fileName;
-        EXPECT_EQ(bytes, ReadAll(QString::fromUtf8(installed[i]))) << kCarriedFiles[i].fileName;
+        EXPECT_EQ(bytes, test::ReadBytes(QString::fromUtf8(installed[i]))) << kCarriedFiles[i].fileName;
     }
     try {
         LoadCustomResource(104);
@@ -38,11 +33,11 @@ TEST(CarriedTool, SaveBytesToFileWritesOnlyWhereNothingIs) {
     test::Sandbox box;
     const QString fresh = box.Path(QStringLiteral("fresh"));
     SaveBytesToFile("new bytes", fresh);
-    EXPECT_EQ(ReadAll(fresh), QByteArray("new bytes"));
+    EXPECT_EQ(test::ReadBytes(fresh), QByteArray("new bytes"));
 
     const QString existing = box.MakeFile(QStringLiteral("existing"), "old, longer bytes");
     SaveBytesToFile("new", existing);
-    EXPECT_EQ(ReadAll(existing), QByteArray("old, longer bytes"));
+    EXPECT_EQ(test::ReadBytes(existing), QByteArray("old, longer bytes"));
 
     const QString folder = box.MakeFolder(QStringLiteral("folder"));
     SaveBytesToFile("new", folder);

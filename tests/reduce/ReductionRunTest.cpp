@@ -20,11 +20,6 @@
 namespace quenlyte {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void WriteExecutable(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -156,7 +151,7 @@ TEST(ReductionRun, TwoFilesMoveTheBarAndRunTheCarriedToolFromThePrivateFolder) {
                     QStringLiteral(" pointer ") + QString::number(f.pointer.Code()));
         for (const CarriedFile& file : kCarriedFiles) {
             const QString path = f.Work() + QLatin1Char('/') + QLatin1String(file.fileName);
-            const bool same = ReadAll(path) == LoadCustomResource(file.resourceId);
+            const bool same = test::ReadBytes(path) == LoadCustomResource(file.resourceId);
             const auto mode = QFileInfo(path).permissions();
             toolFindings.append(QLatin1String(file.fileName) +
                                 (same ? QStringLiteral(" same") : QStringLiteral(" differs")) +
@@ -185,7 +180,7 @@ TEST(ReductionRun, TwoFilesMoveTheBarAndRunTheCarriedToolFromThePrivateFolder) {
 TEST(ReductionRun, FilesSoxCannotReadFailAndTheRunGoesOn) {
     RunFixture f;
     const QString nearMatch = f.t.sandbox.MakeWav(QStringLiteral("in/Take 1.wav"));
-    const QByteArray nearMatchBytes = ReadAll(nearMatch);
+    const QByteArray nearMatchBytes = test::ReadBytes(nearMatch);
     f.files.Append(f.t.sandbox.Path(QStringLiteral("in/missing.wav")));
     f.AddFile(QStringLiteral("text.wav"), "this is not a wave file");
     // With wildcards on, sox would read "Take 1.wav" for this name and report success.
@@ -212,7 +207,7 @@ TEST(ReductionRun, FilesSoxCannotReadFailAndTheRunGoesOn) {
     EXPECT_TRUE(f.Record().RowAt(2).errorLine.contains(QStringLiteral("Take [1].wav")));
     EXPECT_FALSE(f.Record().RowAt(3).failed);
     EXPECT_EQ(test::ChannelCount(f.Record().mColFiles[3]), 1);
-    EXPECT_EQ(ReadAll(nearMatch), nearMatchBytes);
+    EXPECT_EQ(test::ReadBytes(nearMatch), nearMatchBytes);
     f.ExpectIdleAfterRun();
 }
 
@@ -261,7 +256,7 @@ TEST(ReductionRun, ToolFilesAlreadyPresentAreUsedUntouchedAndDeleted) {
     f.run.PushButton2_Click();
 
     const QString line = QString::number(oldTime) + QStringLiteral("\nwritten\n");
-    EXPECT_EQ(QString::fromUtf8(ReadAll(marker)), line + line);
+    EXPECT_EQ(QString::fromUtf8(test::ReadBytes(marker)), line + line);
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(f.Record().RowAt(i).failed) << f.Record().RowAt(i).errorLine.toStdString();
         EXPECT_EQ(test::ChannelCount(f.Record().mColFiles[i]), 1);
@@ -386,7 +381,7 @@ TEST(ReductionRun, TemporaryNamesAreDrawnAgainWhileTheNameExists) {
 
     ASSERT_EQ(f.Record().mColFiles.size(), 1);
     EXPECT_EQ(f.Record().mColFiles[0], f.Work() + QStringLiteral("/rtanek99999999.wav"));
-    EXPECT_EQ(ReadAll(taken), QByteArray("taken"));
+    EXPECT_EQ(test::ReadBytes(taken), QByteArray("taken"));
     EXPECT_EQ(test::ChannelCount(f.Record().mColFiles[0]), 1);
 }
 

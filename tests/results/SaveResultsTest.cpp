@@ -21,11 +21,6 @@ std::string S(const QString& text) { return text.toStdString(); }
 
 QString Sep() { return QString(fs::Separator()); }
 
-QByteArray Bytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList Names(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                                   QDir::Name);
@@ -113,7 +108,7 @@ TEST(SaveResults, CopiesEveryOutputUnderItsNameThenSaysDone) {
             EXPECT_EQ(Names(run.box.Path(QStringLiteral("out"))), expected);
             for (int i = 0; i < 3; ++i) {
                 const QString saved = run.Out(OutputFileName(run.source.sources[i], naming));
-                EXPECT_EQ(Bytes(saved), Bytes(run.source.outputs[i])) << S(saved);
+                EXPECT_EQ(test::ReadBytes(saved), test::ReadBytes(run.source.outputs[i])) << S(saved);
                 EXPECT_EQ(test::ChannelCount(saved), 1);
                 EXPECT_TRUE(QFile::exists(run.source.outputs[i]))
                     << "saving copies, it never moves";
@@ -181,7 +176,7 @@ TEST(SaveResults, ReplacesEarlierCopiesWithoutAskingAndMakesNoOthers) {
         EXPECT_EQ(dialogs.BoxTexts(), QStringList{kDone});
         EXPECT_EQ(Names(box.Path(QStringLiteral("out"))),
                   QStringList{QStringLiteral("x-reduced.wav")});
-        EXPECT_EQ(Bytes(box.Path(QStringLiteral("out/x-reduced.wav"))), Bytes(source.outputs[1]));
+        EXPECT_EQ(test::ReadBytes(box.Path(QStringLiteral("out/x-reduced.wav"))), test::ReadBytes(source.outputs[1]));
     }
 }
 
@@ -209,7 +204,7 @@ TEST(SaveResults, ATargetThatCannotBeWrittenStaysAsItWas) {
         const int which = static_cast<int>(obstacle);
         EXPECT_EQ(Names(run.box.Path(QStringLiteral("out"))), before)
             << which << ": no partial file left";
-        if (obstacle != Obstacle::FolderInTheWay) EXPECT_EQ(Bytes(kept), old) << which;
+        if (obstacle != Obstacle::FolderInTheWay) EXPECT_EQ(test::ReadBytes(kept), old) << which;
         ASSERT_EQ(dialogs.boxes.size(), 2u) << which;
         EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("PushButton6_Click at line 136")))
             << which;

@@ -37,6 +37,11 @@ QString Sandbox::MakeWav(const QString& relative, int channels, double seconds, 
     return Path(relative);
 }
 
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 int RunProgram(const QString& program, const QStringList& args, QString* output) {
     QProcess process;
     process.start(program, args);

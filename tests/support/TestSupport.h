@@ -57,6 +57,9 @@ private:
     void (*mOldHandler)(int) = nullptr;
 };
 
+// The whole content of a file; empty when it cannot be read.
+QByteArray ReadBytes(const QString& path);
+
 // Runs a program to its end and returns its exit code (-1 when it did not start);
 // standard output goes to *output when given.
 int RunProgram(const QString& program, const QStringList& args, QString* output = nullptr);
