@@ -204,7 +204,9 @@ TEST(SaveResults, ATargetThatCannotBeWrittenStaysAsItWas) {
         const int which = static_cast<int>(obstacle);
         EXPECT_EQ(Names(run.box.Path(QStringLiteral("out"))), before)
             << which << ": no partial file left";
-        if (obstacle != Obstacle::FolderInTheWay) EXPECT_EQ(test::ReadBytes(kept), old) << which;
+        if (obstacle != Obstacle::FolderInTheWay) {
+            EXPECT_EQ(test::ReadBytes(kept), old) << which;
+        }
         ASSERT_EQ(dialogs.boxes.size(), 2u) << which;
         EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("PushButton6_Click at line 136")))
             << which;
