@@ -1,7 +1,6 @@
 #include "app/Form1.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPushButton>
 
@@ -27,10 +26,6 @@ const QString kLocation = QStringLiteral("in Tolvane2021/08/31.Form1.");
 const QString kListTip = QStringLiteral(
     "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
     "window to reveal full names.");
-
-QString InProgramFolder(const Environment& environment, const QString& relative) {
-    return environment.ProgramFolder() + fs::Separator() + relative;
-}
 }  // namespace
 
 Form1::Form1(Services& services, QWidget* parent) : QWidget(parent), mServices(services) {
@@ -97,9 +92,8 @@ void Form1::Form_Load() {
     trap.Step(104, [&] {
         setWindowTitle(contact::kProductName);
         setWindowIcon(ApplicationIcon());
-        QGuiApplication::setApplicationDisplayName(SetApplicationTitle(contact::kProductName));
     });
-    const QString cursorFile = InProgramFolder(mServices.environment, QStringLiteral("HAND-M.CUR"));
+    const QString cursorFile = mServices.environment.InProgramFolder(QStringLiteral("HAND-M.CUR"));
     if (trap.Test(106, [&] { return PathExists(cursorFile); })) {
         trap.Step(108, [&] { mPointerBinder->SetCustomCursor(LoadCursorFile(cursorFile)); });
     }
@@ -109,13 +103,12 @@ void Form1::Form_Load() {
     }
     trap.Step(128, [&] { mList.SetHeaderText(QStringLiteral(" WAV File(s)")); });
     trap.Step(130, [&] { mListView->header()->resizeSection(0, Twips(7000)); });
-    mListView->SetDragPointerFile(InProgramFolder(mServices.environment, QStringLiteral("drag.ico")));
+    mListView->SetDragPointerFile(mServices.environment.InProgramFolder(QStringLiteral("drag.ico")));
 }
 
 void Form1::ApplyMainSkin() {
     // The skin file only changes the colours: this toolkit draws its own native look.
-    const QString skinFile = InProgramFolder(mServices.environment, QStringLiteral("x") + fs::Separator() +
-                                                                      QStringLiteral("o.cjs"));
+    const QString skinFile = mServices.environment.InProgramFolder(QStringLiteral("x/o.cjs"));
     if (!PathExists(skinFile) || IsFolderPath(skinFile)) return;
     ApplyWindowColors(this);
 }

@@ -48,9 +48,7 @@ QString ScrambleText(const QString& text, const QString& key) { return Shift(tex
 QString UnscrambleText(const QString& text, const QString& key) { return Shift(text, key, -1); }
 
 QString SamplesFolder(const Environment& environment) {
-    QString folder = environment.ProgramFolder();
-    if (!folder.endsWith(fs::Separator())) folder += fs::Separator();
-    return folder + QStringLiteral("Samples");
+    return environment.InProgramFolder(QStringLiteral("Samples"));
 }
 
 void TakeSampleSnapshot(Services& services) {

@@ -16,6 +16,13 @@ QString DesktopLocation() {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
 
+QString Environment::InProgramFolder(const QString& relative) const {
+    const QChar separator = QDir::separator();
+    QString folder = mProgramFolder;
+    if (!folder.endsWith(separator)) folder += separator;  // a root keeps its own
+    return folder + QDir::toNativeSeparators(relative);
+}
+
 Environment Environment::FromSystem() {
     return Environment(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()),
                        QDir::toNativeSeparators(SystemTempFolder()));

@@ -20,6 +20,9 @@ public:
     // TEMP when set, else the system's temporary location; no trailing separator.
     const QString& TempFolder() const { return mTempFolder; }
 
+    // A file or folder beside the program: the program folder, a separator, the relative path.
+    QString InProgramFolder(const QString& relative) const;
+
     void SetProgramFolder(const QString& folder) { mProgramFolder = folder; }
     void SetTempFolder(const QString& folder) { mTempFolder = folder; }
 

@@ -4,7 +4,7 @@
 #include <QProcessEnvironment>
 #include <algorithm>
 
-#include "app/Contact.h"
+#include "app/ApplicationTitle.h"
 #include "app/ErrorTrap.h"
 #include "app/SharedRoutines.h"
 #include "platform/Events.h"
@@ -98,7 +98,7 @@ void ReductionRun::PushButton2_Click() {
     } else {
         trap.Step(196, [&] {
             mServices.dialogs.MessageBox(QStringLiteral("No files added."), style::kOkOnly,
-                                         contact::kProductName);
+                                         ApplicationTitle());
         });
     }
 }

@@ -117,8 +117,7 @@ void Form2::Form_Load() {
         setWindowTitle(contact::kProductName);
         setWindowIcon(ApplicationIcon());
     });
-    const QString cursorFile =
-        mServices.environment.ProgramFolder() + fs::Separator() + QStringLiteral("HAND-M.CUR");
+    const QString cursorFile = mServices.environment.InProgramFolder(QStringLiteral("HAND-M.CUR"));
     if (trap.Test(106, [&] { return PathExists(cursorFile); })) {
         trap.Step(108, [&] { mPointerBinder->SetCustomCursor(LoadCursorFile(cursorFile)); });
     }
