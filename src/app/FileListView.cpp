@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include "app/WindowSupport.h"
 #include "filelist/FileListModel.h"
 
 namespace quenlyte {
@@ -28,21 +29,15 @@ bool IsLocalFileList(const QMimeData* data) {
     return true;
 }
 
-FileListView::FileListView(FileListModel& model, QWidget* parent) : QTreeView(parent), mModel(model) {
+FileListView::FileListView(FileListModel& model, QWidget* parent)
+    : QTreeView(parent), mModel(model) {
     setModel(&model);
-    setRootIsDecorated(false);
-    setUniformRowHeights(true);
-    setItemsExpandable(false);
-    setAllColumnsShowFocus(true);
+    SetUpReportView(this);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
     setAcceptDrops(true);
     setDropIndicatorShown(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
 }
 
 int FileListView::SelectedRow() const {
@@ -74,7 +69,8 @@ void FileListView::mousePressEvent(QMouseEvent* event) {
 
 void FileListView::ItemClick() {
     // The drag pointer is optional: without a readable file the list keeps its pointer.
-    const QImage image = mDragPointerFile.isEmpty() ? QImage() : QImageReader(mDragPointerFile).read();
+    const QImage image =
+        mDragPointerFile.isEmpty() ? QImage() : QImageReader(mDragPointerFile).read();
     if (!image.isNull()) viewport()->setCursor(QCursor(QPixmap::fromImage(image)));
     const int row = SelectedRow();
     if (row >= 0) mDragItem = QPersistentModelIndex(mModel.index(row));
@@ -118,7 +114,8 @@ void FileListView::mouseReleaseEvent(QMouseEvent* event) {
     QTreeView::mouseReleaseEvent(event);
     // The moved entry stays selected wherever the button is let go.
     if (wasDragging && mDragItem.isValid()) {
-        selectionModel()->select(mDragItem, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->select(mDragItem,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 }
 
@@ -144,7 +141,8 @@ void FileListView::dropEvent(QDropEvent* event) {
         return;
     }
     QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls()) paths.append(QDir::toNativeSeparators(url.toLocalFile()));
+    for (const QUrl& url : event->mimeData()->urls())
+        paths.append(QDir::toNativeSeparators(url.toLocalFile()));
     event->acceptProposedAction();
     emit PathsDropped(paths);
 }

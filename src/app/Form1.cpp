@@ -31,32 +31,33 @@ const QString kListTip = QStringLiteral(
 Form1::Form1(Services& services, QWidget* parent) : QWidget(parent), mServices(services) {
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(Twips(8040), Twips(5310));
-    QFont font(QStringLiteral("Arial"), 9);
-    font.setBold(true);
-    setFont(font);
+    setFont(WindowFont(9));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
     setAutoFillBackground(true);
 
-    MakeButton("PushButton5", QStringLiteral("Help"), 120, 120, 7800, 405);
-    mListView = new FileListView(mList, this);
-    mListView->setObjectName(QStringLiteral("ListView1"));
-    mListView->setGeometry(Twips(120), Twips(630), Twips(7800), Twips(2535));
+    auto* help = Place(MakePushButton(this, QStringLiteral("Help")), QStringLiteral("PushButton5"),
+                       120, 120, 7800, 405);
+    mListView =
+        Place(new FileListView(mList, this), QStringLiteral("ListView1"), 120, 630, 7800, 2535);
     mListView->setToolTip(kListTip);
     mListView->setFocus();
-    auto* add = MakeButton("PushButton1", QStringLiteral("Add WAV File(s)"), 120, 3250, 3840, 405);
-    auto* addFolder =
-        MakeButton("PushButton3", QStringLiteral("Add All WAV File(s) In Folder"), 4080, 3250, 3840, 405);
-    auto* clear = MakeButton("PushButton7", QStringLiteral("Clear List"), 120, 3760, 3840, 405);
-    auto* samples = MakeButton("PushButton8", QStringLiteral("Load Sample/Example Files"), 4080, 3760, 3840, 405);
-    auto* start = MakeButton("PushButton2", QStringLiteral("Start Reducing"), 120, 4270, 7800, 405);
-    mProgressBar = new ProgressBar(this);
-    mProgressBar->setObjectName(QStringLiteral("ProgressBar1"));
-    mProgressBar->setGeometry(Twips(120), Twips(4790), Twips(7800), Twips(405));
-    auto* help = findChild<QPushButton*>(QStringLiteral("PushButton5"));
+    auto* add = Place(MakePushButton(this, QStringLiteral("Add WAV File(s)")),
+                      QStringLiteral("PushButton1"), 120, 3250, 3840, 405);
+    auto* addFolder = Place(MakePushButton(this, QStringLiteral("Add All WAV File(s) In Folder")),
+                            QStringLiteral("PushButton3"), 4080, 3250, 3840, 405);
+    auto* clear = Place(MakePushButton(this, QStringLiteral("Clear List")),
+                        QStringLiteral("PushButton7"), 120, 3760, 3840, 405);
+    auto* samples = Place(MakePushButton(this, QStringLiteral("Load Sample/Example Files")),
+                          QStringLiteral("PushButton8"), 4080, 3760, 3840, 405);
+    auto* start = Place(MakePushButton(this, QStringLiteral("Start Reducing")),
+                        QStringLiteral("PushButton2"), 120, 4270, 7800, 405);
+    mProgressBar =
+        Place(new ProgressBar(this), QStringLiteral("ProgressBar1"), 120, 4790, 7800, 405);
     setTabOrder(mListView, help);
 
     mRun = std::make_unique<ReductionRun>(mServices, mList, *mProgressBar, mPointer, *this);
@@ -77,15 +78,6 @@ Form1::Form1(Services& services, QWidget* parent) : QWidget(parent), mServices(s
 
 Form1::~Form1() = default;
 
-QPushButton* Form1::MakeButton(const char* name, const QString& caption, int left, int top, int width,
-                               int height) {
-    auto* button = new QPushButton(caption, this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
-    button->setAutoDefault(false);
-    return button;
-}
-
 void Form1::Form_Load() {
     ErrorTrap trap(mServices.dialogs, kLocation + QStringLiteral("Form_Load "));
     trap.Step(100, [&] { ApplyMainSkin(); });
@@ -98,12 +90,14 @@ void Form1::Form_Load() {
         trap.Step(108, [&] { mPointerBinder->SetCustomCursor(LoadCursorFile(cursorFile)); });
     }
     trap.Step(110, [&] { OpenHomePageAtRandom(); });
-    if (trap.Test(110, [&] { return mServices.settings.Get(keys::kSnapshot, QString()).isEmpty(); })) {
+    if (trap.Test(110,
+                  [&] { return mServices.settings.Get(keys::kSnapshot, QString()).isEmpty(); })) {
         trap.Step(110, [&] { TakeSampleSnapshot(mServices); });
     }
     trap.Step(128, [&] { mList.SetHeaderText(QStringLiteral(" WAV File(s)")); });
     trap.Step(130, [&] { mListView->header()->resizeSection(0, Twips(7000)); });
-    mListView->SetDragPointerFile(mServices.environment.InProgramFolder(QStringLiteral("drag.ico")));
+    mListView->SetDragPointerFile(
+        mServices.environment.InProgramFolder(QStringLiteral("drag.ico")));
 }
 
 void Form1::ApplyMainSkin() {
@@ -117,7 +111,8 @@ void Form1::OpenHomePageAtRandom() {
     const int draw = static_cast<int>(mServices.random.Uniform() * 100) + 1;
     if (draw != 7) return;
     if (!mServices.shell.OpenWebPage(contact::kHomePage)) {
-        throw PlatformError(errors::kFileNotFound, QStringLiteral("Cannot open ") + contact::kHomePage);
+        throw PlatformError(errors::kFileNotFound,
+                            QStringLiteral("Cannot open ") + contact::kHomePage);
     }
 }
 
@@ -138,9 +133,13 @@ void Form1::PushButton7_Click() { ClearList(mServices.dialogs, mList, mPointer);
 
 void Form1::PushButton8_Click() { LoadSampleFilesClick(mServices, mList); }
 
-void Form1::RemoveSelectedEntry() { quenlyte::RemoveSelectedEntry(mList, mPointer, mListView->SelectedRow()); }
+void Form1::RemoveSelectedEntry() {
+    quenlyte::RemoveSelectedEntry(mList, mPointer, mListView->SelectedRow());
+}
 
-void Form1::AddDroppedPaths(const QStringList& paths) { quenlyte::AddDroppedPaths(mServices.dialogs, mList, paths); }
+void Form1::AddDroppedPaths(const QStringList& paths) {
+    quenlyte::AddDroppedPaths(mServices.dialogs, mList, paths);
+}
 
 ResultRecord& Form1::Results() {
     if (!mForm2) {

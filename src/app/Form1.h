@@ -47,8 +47,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QPushButton* MakeButton(const char* name, const QString& caption, int left, int top, int width,
-                            int height);
     void ApplyMainSkin();
     void OpenHomePageAtRandom();
 

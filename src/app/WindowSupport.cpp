@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTreeView>
 
 #include "platform/PlatformError.h"
 
@@ -33,6 +35,30 @@ void ApplyWindowColors(QWidget* window) {
             paint(child);
         }
     }
+}
+
+QPushButton* MakePushButton(QWidget* parent, const QString& caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QFont WindowFont(qreal pointSize) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(pointSize);
+    font.setBold(true);
+    return font;
+}
+
+void SetUpReportView(QTreeView* view) {
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->header()->setStretchLastSection(false);
+    view->header()->setSectionsMovable(false);
 }
 
 void CentreOnScreen(QWidget* window) {
@@ -77,9 +103,9 @@ QCursor LoadCursorFile(const QString& path) {
     QImageReader reader(path);
     const QImage image = reader.read();
     if (image.isNull()) {
-        throw PlatformError(errors::kInvalidCall,
-                            QStringLiteral("Invalid picture: ") + path + QStringLiteral(" (") +
-                                reader.errorString() + QStringLiteral(")"));
+        throw PlatformError(errors::kInvalidCall, QStringLiteral("Invalid picture: ") + path +
+                                                      QStringLiteral(" (") + reader.errorString() +
+                                                      QStringLiteral(")"));
     }
     return QCursor(QPixmap::fromImage(image), 0, 0);
 }
@@ -97,7 +123,9 @@ void PointerBinder::SetCustomCursor(const QCursor& cursor) {
     Show(mPointer.Code());
 }
 
-void PointerBinder::MarkNeutral(QWidget* widget) { widget->setProperty("quenlytePointerNeutral", true); }
+void PointerBinder::MarkNeutral(QWidget* widget) {
+    widget->setProperty("quenlytePointerNeutral", true);
+}
 
 void PointerBinder::WatchChildren() {
     for (QWidget* child : mWindow->findChildren<QWidget*>()) {
@@ -116,7 +144,8 @@ bool PointerBinder::eventFilter(QObject* watched, QEvent* event) {
             widget->childAt(pointerEvent->position().toPoint()) != nullptr) {
             return false;
         }
-        for (QObject* object = watched; object != nullptr && object != mWindow; object = object->parent()) {
+        for (QObject* object = watched; object != nullptr && object != mWindow;
+             object = object->parent()) {
             if (object->property("quenlytePointerNeutral").toBool()) return false;
         }
         if (qobject_cast<QPushButton*>(watched)) {

@@ -1,17 +1,38 @@
 #pragma once
 
 #include <QCursor>
+#include <QFont>
 #include <QIcon>
 #include <QObject>
 
 #include "app/Pointer.h"
 
+class QPushButton;
+class QTreeView;
 class QWidget;
 
 namespace quenlyte {
 
 // Window layouts are given in twips; 15 twips make one pixel at 96 dots per inch.
 constexpr int Twips(int twips) { return twips / 15; }
+
+// Names a control and places it by its layout in twips, relative to its container.
+template <typename Control>
+Control* Place(Control* control, const QString& name, int left, int top, int width, int height) {
+    control->setObjectName(name);
+    control->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+    return control;
+}
+
+// A push button that never acts as the window's default button.
+QPushButton* MakePushButton(QWidget* parent, const QString& caption);
+
+// The windows' text face: Arial, bold, at the given size.
+QFont WindowFont(qreal pointSize);
+
+// A tree view set up as a plain report list: rows of columns, whole rows selected, nothing
+// to expand or edit, fixed column order.
+void SetUpReportView(QTreeView* view);
 
 // Gives the window, and every option button, check box, frame and label on it, the
 // system's button-face colour. Other controls keep their colours.

@@ -21,25 +21,6 @@
 
 namespace quenlyte {
 
-namespace {
-
-// Places a control by its layout in twips, relative to its container.
-template <typename Control>
-Control* Place(Control* control, const QString& name, int left, int top, int width, int height) {
-    control->setObjectName(name);
-    control->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
-    return control;
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& caption, const QFont& font) {
-    auto* button = new QPushButton(caption, parent);
-    button->setFont(font);
-    button->setAutoDefault(false);
-    return button;
-}
-
-}  // namespace
-
 Form2::Form2(Services& services, FileListModel& mainList, QWidget* mainWindow)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -50,24 +31,18 @@ Form2::Form2(Services& services, FileListModel& mainList, QWidget* mainWindow)
     setObjectName(QStringLiteral("Form2"));
     setFixedSize(Twips(8040), Twips(5850));
 
-    QFont textFont(QStringLiteral("Arial"));
-    textFont.setPointSizeF(9);
-    textFont.setBold(true);
-    setFont(textFont);
-    QFont buttonFont = textFont;
-    buttonFont.setPointSizeF(11.25);
+    setFont(WindowFont(9));
+    const QFont buttonFont = WindowFont(11.25);
+    auto makeButton = [&](QWidget* parent, const QString& caption) {
+        QPushButton* button = MakePushButton(parent, caption);
+        button->setFont(buttonFont);
+        return button;
+    };
 
     mListView1 = Place(new QTreeView(this), QStringLiteral("ListView1"), 120, 120, 7800, 3135);
     mListView1->setModel(&mRecord);
-    mListView1->setRootIsDecorated(false);
-    mListView1->setItemsExpandable(false);
-    mListView1->setUniformRowHeights(true);
-    mListView1->setAllColumnsShowFocus(true);
-    mListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    mListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetUpReportView(mListView1);
     mListView1->setTextElideMode(Qt::ElideMiddle);  // long paths keep their file name in view
-    mListView1->header()->setStretchLastSection(false);
-    mListView1->header()->setSectionsMovable(false);
 
     mFrame3 = Place(new QGroupBox(QStringLiteral("Output Filename"), this),
                     QStringLiteral("Frame3"), 120, 3300, 7800, 1035);
@@ -80,12 +55,12 @@ Form2::Form2(Services& services, FileListModel& mainList, QWidget* mainWindow)
     mFrame1 = Place(new QGroupBox(QStringLiteral("Save File(s) To This Folder"), this),
                     QStringLiteral("Frame1"), 120, 4395, 7800, 810);
     mText1 = Place(new QLineEdit(mFrame1), QStringLiteral("Text1"), 240, 300, 6540, 345);
-    mPushButton7 = Place(MakeButton(mFrame1, QStringLiteral("..."), buttonFont),
-                         QStringLiteral("PushButton7"), 6960, 300, 600, 345);
+    mPushButton7 = Place(makeButton(mFrame1, QStringLiteral("...")), QStringLiteral("PushButton7"),
+                         6960, 300, 600, 345);
 
-    mPushButton8 = Place(MakeButton(this, QStringLiteral("< Back"), buttonFont),
-                         QStringLiteral("PushButton8"), 120, 5325, 3720, 405);
-    mPushButton6 = Place(MakeButton(this, QStringLiteral("Save Results"), buttonFont),
+    mPushButton8 = Place(makeButton(this, QStringLiteral("< Back")), QStringLiteral("PushButton8"),
+                         120, 5325, 3720, 405);
+    mPushButton6 = Place(makeButton(this, QStringLiteral("Save Results")),
                          QStringLiteral("PushButton6"), 3960, 5325, 3960, 405);
 
     // Frames drawn as an etched line with the caption on it and no tinted panel, so the
