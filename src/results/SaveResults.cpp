@@ -8,6 +8,7 @@
 #include "platform/Events.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "reduce/ReductionRun.h"
 
 namespace quenlyte {
 
@@ -26,7 +27,7 @@ QString EntryAt(const QStringList& list, int row) {
 }  // namespace
 
 QString OutputFileName(const QString& sourcePath, OutputNaming naming) {
-    const QString fileName = sourcePath.mid(sourcePath.lastIndexOf(fs::Separator()) + 1);
+    const QString fileName = FileNameFromPath(sourcePath);
     if (naming == OutputNaming::SourceName) return fileName;
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot < 0) return fileName + QStringLiteral("-reduced");
