@@ -15,7 +15,7 @@ void ResultRecord::Clear() {
 int ResultRecord::AddRow(const QString& source) {
     const int row = mRows.size();
     beginInsertRows(QModelIndex(), row, row);
-    mRows.append(Row{source, QString(), QString(), QString(), false});
+    mRows.append(Row{source, QString(), QString(), QString()});
     endInsertRows();
     return row;
 }
@@ -30,7 +30,6 @@ void ResultRecord::SetSizeAfter(int row, const QString& text) {
     if (row < 0 || row >= mRows.size()) return;
     mRows[row].sizeAfter = text;
     mRows[row].errorLine.clear();
-    mRows[row].failed = false;
     Changed(row, 2);
 }
 
@@ -38,7 +37,6 @@ void ResultRecord::SetFailed(int row, const QString& errorLine) {
     if (row < 0 || row >= mRows.size()) return;
     mRows[row].sizeAfter = kFailToReduce;
     mRows[row].errorLine = errorLine;
-    mRows[row].failed = true;
     Changed(row, 2);
 }
 
@@ -74,7 +72,7 @@ QVariant ResultRecord::data(const QModelIndex& index, int role) const {
                 return row.sizeAfter;
         }
     }
-    if (role == Qt::ToolTipRole && index.column() == 2 && row.failed) {
+    if (role == Qt::ToolTipRole && index.column() == 2 && row.Failed()) {
         return row.errorLine.isEmpty() ? kNoOutput : row.errorLine;
     }
     return {};

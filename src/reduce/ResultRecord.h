@@ -23,7 +23,7 @@ public:
         QString sizeBefore;
         QString sizeAfter;
         QString errorLine;  // SoX's first error line, for a failed row
-        bool failed = false;
+        bool Failed() const { return sizeAfter == kFailToReduce; }
     };
 
     using QAbstractTableModel::QAbstractTableModel;

@@ -120,7 +120,7 @@ TEST(ReductionRun, ReducesEveryKindOfWavToOneChannelInListOrder) {
         SCOPED_TRACE(row.source.toStdString());
         EXPECT_EQ(row.source, f.files.Text(i));
         EXPECT_EQ(row.sizeBefore, FormatFileSize(FileSize2(row.source)));
-        EXPECT_FALSE(row.failed) << row.errorLine.toStdString();
+        EXPECT_FALSE(row.Failed()) << row.errorLine.toStdString();
         EXPECT_EQ(row.sizeAfter, FormatFileSize(FileSize2(output)));
         EXPECT_EQ(QFileInfo(output).absolutePath(), f.Work());
         const QString extension = QFileInfo(row.source).suffix();
@@ -196,7 +196,7 @@ TEST(ReductionRun, FilesSoxCannotReadFailAndTheRunGoesOn) {
     for (int i = 0; i < 3; ++i) {
         const ResultRecord::Row& row = f.Record().RowAt(i);
         SCOPED_TRACE(row.source.toStdString());
-        EXPECT_TRUE(row.failed);
+        EXPECT_TRUE(row.Failed());
         EXPECT_EQ(row.sizeBefore, QString::fromUtf8(expectedBefore[i]));
         EXPECT_EQ(row.sizeAfter, QStringLiteral("Fail to reduce"));
         EXPECT_TRUE(row.errorLine.contains(QStringLiteral(" FAIL ")))
@@ -205,7 +205,7 @@ TEST(ReductionRun, FilesSoxCannotReadFailAndTheRunGoesOn) {
         EXPECT_FALSE(QFileInfo::exists(f.Record().mColFiles[i]));
     }
     EXPECT_TRUE(f.Record().RowAt(2).errorLine.contains(QStringLiteral("Take [1].wav")));
-    EXPECT_FALSE(f.Record().RowAt(3).failed);
+    EXPECT_FALSE(f.Record().RowAt(3).Failed());
     EXPECT_EQ(test::ChannelCount(f.Record().mColFiles[3]), 1);
     EXPECT_EQ(test::ReadBytes(nearMatch), nearMatchBytes);
     f.ExpectIdleAfterRun();
@@ -258,7 +258,7 @@ TEST(ReductionRun, ToolFilesAlreadyPresentAreUsedUntouchedAndDeleted) {
     const QString line = QString::number(oldTime) + QStringLiteral("\nwritten\n");
     EXPECT_EQ(QString::fromUtf8(test::ReadBytes(marker)), line + line);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_FALSE(f.Record().RowAt(i).failed) << f.Record().RowAt(i).errorLine.toStdString();
+        EXPECT_FALSE(f.Record().RowAt(i).Failed()) << f.Record().RowAt(i).errorLine.toStdString();
         EXPECT_EQ(test::ChannelCount(f.Record().mColFiles[i]), 1);
     }
     f.ExpectIdleAfterRun();
@@ -291,7 +291,7 @@ TEST(ReductionRun, OnlyACleanEndWithAnOutputCountsAsReduced) {
 
         ASSERT_EQ(f.Record().Count(), 1);
         const ResultRecord::Row& row = f.Record().RowAt(0);
-        EXPECT_EQ(row.failed, !c.reduced);
+        EXPECT_EQ(row.Failed(), !c.reduced);
         EXPECT_EQ(row.sizeAfter,
                   c.reduced ? QStringLiteral("7 Bytes") : QStringLiteral("Fail to reduce"));
         EXPECT_EQ(f.ToolTip(0), QString::fromUtf8(c.toolTip));
@@ -360,7 +360,7 @@ TEST(ReductionRun, ARefusedWorkingFolderIsReportedOnceAndNothingInItRuns) {
         ASSERT_EQ(f.Record().Count(), 2);
         EXPECT_EQ(f.Record().mColFiles.size(), 2);
         for (int i = 0; i < 2; ++i) {
-            EXPECT_TRUE(f.Record().RowAt(i).failed);
+            EXPECT_TRUE(f.Record().RowAt(i).Failed());
             EXPECT_FALSE(f.ToolTip(i).isEmpty());
             EXPECT_TRUE(f.t.dialogs.boxes[0].text.startsWith(f.ToolTip(i)));
         }
@@ -435,7 +435,7 @@ TEST(ReductionRun, SoxOptionsInTheEnvironmentAreIgnored) {
     qunsetenv("SOX_OPTS");
 
     ASSERT_EQ(f.Record().Count(), 1);
-    EXPECT_FALSE(f.Record().RowAt(0).failed) << f.Record().RowAt(0).errorLine.toStdString();
+    EXPECT_FALSE(f.Record().RowAt(0).Failed()) << f.Record().RowAt(0).errorLine.toStdString();
     EXPECT_EQ(test::ChannelCount(f.Record().mColFiles[0]), 1);
 }
 
