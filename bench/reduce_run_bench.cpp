@@ -87,7 +87,7 @@ int main(int argc, char* argv[]) {
 
     int reduced = 0;
     for (int i = 0; i < host.Results().Count(); ++i) {
-        if (!host.Results().RowAt(i).failed) ++reduced;
+        if (!host.Results().RowAt(i).Failed()) ++reduced;
     }
     std::printf("reduced %d of %d\n", reduced, files.Count());
     return reduced == files.Count() ? 0 : 1;
