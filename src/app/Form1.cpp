@@ -81,14 +81,7 @@ Form1::~Form1() = default;
 void Form1::Form_Load() {
     ErrorTrap trap(mServices.dialogs, kLocation + QStringLiteral("Form_Load "));
     trap.Step(100, [&] { ApplyMainSkin(); });
-    trap.Step(104, [&] {
-        setWindowTitle(contact::kProductName);
-        setWindowIcon(ApplicationIcon());
-    });
-    const QString cursorFile = mServices.environment.InProgramFolder(QStringLiteral("HAND-M.CUR"));
-    if (trap.Test(106, [&] { return PathExists(cursorFile); })) {
-        trap.Step(108, [&] { mPointerBinder->SetCustomCursor(LoadCursorFile(cursorFile)); });
-    }
+    LoadCaptionIconAndPointer(trap, this, *mPointerBinder, mServices.environment);
     trap.Step(110, [&] { OpenHomePageAtRandom(); });
     if (trap.Test(110,
                   [&] { return mServices.settings.Get(keys::kSnapshot, QString()).isEmpty(); })) {

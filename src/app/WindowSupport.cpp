@@ -16,6 +16,10 @@
 #include <QScreen>
 #include <QTreeView>
 
+#include "app/Contact.h"
+#include "app/ErrorTrap.h"
+#include "app/SharedRoutines.h"
+#include "platform/Environment.h"
 #include "platform/PlatformError.h"
 
 namespace quenlyte {
@@ -108,6 +112,18 @@ QCursor LoadCursorFile(const QString& path) {
                                                       QStringLiteral(")"));
     }
     return QCursor(QPixmap::fromImage(image), 0, 0);
+}
+
+void LoadCaptionIconAndPointer(ErrorTrap& trap, QWidget* window, PointerBinder& binder,
+                               const Environment& environment) {
+    trap.Step(104, [&] {
+        window->setWindowTitle(contact::kProductName);
+        window->setWindowIcon(ApplicationIcon());
+    });
+    const QString cursorFile = environment.InProgramFolder(QStringLiteral("HAND-M.CUR"));
+    if (trap.Test(106, [&] { return PathExists(cursorFile); })) {
+        trap.Step(108, [&] { binder.SetCustomCursor(LoadCursorFile(cursorFile)); });
+    }
 }
 
 PointerBinder::PointerBinder(QWidget* window, PointerState& pointer)

@@ -47,6 +47,16 @@ QIcon ApplicationIcon();
 // Loads a cursor image file (the custom pointer). Throws PlatformError when it cannot be read.
 QCursor LoadCursorFile(const QString& path);
 
+class ErrorTrap;
+class Environment;
+class PointerBinder;
+
+// The load steps every window shares: [104] caption "Quenlyte" and the application icon,
+// [106] whether the cursor file HAND-M.CUR is beside the program, [108] loading it as the
+// window's custom pointer.
+void LoadCaptionIconAndPointer(ErrorTrap& trap, QWidget* window, PointerBinder& binder,
+                               const Environment& environment);
+
 // Connects a window's pointer code to what the window shows and to the pointer moving
 // over its controls: push buttons ask for the custom pointer, everything else (except the
 // widgets marked as neutral) for the default one, and a busy code is left alone.

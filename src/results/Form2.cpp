@@ -88,14 +88,7 @@ Form2::Form2(Services& services, FileListModel& mainList, QWidget* mainWindow)
 void Form2::Form_Load() {
     ErrorTrap trap(mServices.dialogs, QStringLiteral("in Tolvane2021/08/31.Form2.Form_Load "));
     trap.Step(100, [&] { ApplyWindowColors(this); });
-    trap.Step(104, [&] {
-        setWindowTitle(contact::kProductName);
-        setWindowIcon(ApplicationIcon());
-    });
-    const QString cursorFile = mServices.environment.InProgramFolder(QStringLiteral("HAND-M.CUR"));
-    if (trap.Test(106, [&] { return PathExists(cursorFile); })) {
-        trap.Step(108, [&] { mPointerBinder->SetCustomCursor(LoadCursorFile(cursorFile)); });
-    }
+    LoadCaptionIconAndPointer(trap, this, *mPointerBinder, mServices.environment);
     trap.Step(110, [&] {
         // The default is worked out first: without a desktop folder Text1 stays unset.
         const QString defaultFolder = DesktopFolderPath();
