@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/Pointer.h"
-#include "app/Services.h"
+#include "base/Pointer.h"
+#include "base/Services.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderScan.h"
 #include "platform/Dialogs.h"

@@ -7,7 +7,7 @@
 #include <QTextStream>
 #include <cstdio>
 
-#include "app/Services.h"
+#include "base/Services.h"
 #include "filelist/FileListModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"

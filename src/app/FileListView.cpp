@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-#include "app/WindowSupport.h"
+#include "widgets/WindowSupport.h"
 #include "filelist/FileListModel.h"
 
 namespace quenlyte {

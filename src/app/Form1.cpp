@@ -4,13 +4,13 @@
 #include <QHeaderView>
 #include <QPushButton>
 
-#include "app/ApplicationTitle.h"
-#include "app/Contact.h"
-#include "app/ErrorTrap.h"
+#include "base/ApplicationTitle.h"
+#include "base/Contact.h"
+#include "base/ErrorTrap.h"
 #include "app/FileListView.h"
-#include "app/ProgressBar.h"
-#include "app/SharedRoutines.h"
-#include "app/WindowSupport.h"
+#include "widgets/ProgressBar.h"
+#include "base/SharedRoutines.h"
+#include "widgets/WindowSupport.h"
 #include "filelist/AddFiles.h"
 #include "filelist/FileListOperations.h"
 #include "filelist/FolderScan.h"

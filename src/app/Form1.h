@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/Pointer.h"
-#include "app/Services.h"
+#include "base/Pointer.h"
+#include "base/Services.h"
 #include "filelist/FileListModel.h"
 #include "reduce/ReductionRun.h"
 

@@ -1,8 +1,8 @@
 #include <QApplication>
 
 #include "app/Form1.h"
-#include "app/Services.h"
-#include "app/WindowSupport.h"
+#include "base/Services.h"
+#include "widgets/WindowSupport.h"
 #include "platform/Environment.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtShell.h"

@@ -1,7 +1,7 @@
 #include "filelist/FileListOperations.h"
 
-#include "app/ErrorTrap.h"
-#include "app/Pointer.h"
+#include "base/ErrorTrap.h"
+#include "base/Pointer.h"
 #include "filelist/FileListModel.h"
 #include "platform/FileSystem.h"
 

@@ -4,9 +4,9 @@
 #include <climits>
 #include <vector>
 
-#include "app/ErrorTrap.h"
-#include "app/Pointer.h"
-#include "app/Services.h"
+#include "base/ErrorTrap.h"
+#include "base/Pointer.h"
+#include "base/Services.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListOperations.h"
 #include "platform/Events.h"

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "app/SharedRoutines.h"
+#include "base/SharedRoutines.h"
 #include "platform/Events.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"

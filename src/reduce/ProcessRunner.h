@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "reduce/ProgressView.h"
+#include "base/ProgressView.h"
 
 namespace quenlyte {
 

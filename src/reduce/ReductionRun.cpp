@@ -4,9 +4,9 @@
 #include <QProcessEnvironment>
 #include <algorithm>
 
-#include "app/ApplicationTitle.h"
-#include "app/ErrorTrap.h"
-#include "app/SharedRoutines.h"
+#include "base/ApplicationTitle.h"
+#include "base/ErrorTrap.h"
+#include "base/SharedRoutines.h"
 #include "platform/Events.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"

@@ -3,10 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/Pointer.h"
-#include "app/Services.h"
+#include "base/Pointer.h"
+#include "base/Services.h"
 #include "filelist/FileListModel.h"
-#include "reduce/ProgressView.h"
+#include "base/ProgressView.h"
 #include "reduce/ResultRecord.h"
 
 namespace quenlyte {

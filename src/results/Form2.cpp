@@ -10,10 +10,10 @@
 #include <QStyleFactory>
 #include <QTreeView>
 
-#include "app/Contact.h"
-#include "app/ErrorTrap.h"
-#include "app/SharedRoutines.h"
-#include "app/WindowSupport.h"
+#include "base/Contact.h"
+#include "base/ErrorTrap.h"
+#include "base/SharedRoutines.h"
+#include "widgets/WindowSupport.h"
 #include "filelist/FileListModel.h"
 #include "platform/Events.h"
 #include "platform/FileSystem.h"

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "app/Pointer.h"
-#include "app/Services.h"
+#include "base/Pointer.h"
+#include "base/Services.h"
 #include "reduce/ResultRecord.h"
 #include "results/SaveResults.h"
 

@@ -1,9 +1,9 @@
 #include "results/SaveResults.h"
 
-#include "app/ApplicationTitle.h"
-#include "app/ErrorTrap.h"
-#include "app/Services.h"
-#include "app/SharedRoutines.h"
+#include "base/ApplicationTitle.h"
+#include "base/ErrorTrap.h"
+#include "base/Services.h"
+#include "base/SharedRoutines.h"
 #include "filelist/FolderScan.h"
 #include "platform/Events.h"
 #include "platform/FileSystem.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/ErrorTrap.h"
+#include "base/ErrorTrap.h"
 #include "platform/PlatformError.h"
 #include "support/Fakes.h"
 

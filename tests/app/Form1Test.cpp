@@ -13,8 +13,8 @@
 
 #include "app/FileListView.h"
 #include "app/Form1.h"
-#include "app/ProgressBar.h"
-#include "app/WindowSupport.h"
+#include "widgets/ProgressBar.h"
+#include "widgets/WindowSupport.h"
 #include "platform/Settings.h"
 #include "results/Form2.h"
 #include "support/TestSupport.h"

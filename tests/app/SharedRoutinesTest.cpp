@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/Pointer.h"
-#include "app/SharedRoutines.h"
+#include "base/Pointer.h"
+#include "base/SharedRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "support/TestSupport.h"
@@ -152,7 +152,7 @@ TEST(Pointer, HourglassHoldsUntilTheOperationResetsIt) {
 }  // namespace
 }  // namespace quenlyte
 
-#include "app/ApplicationTitle.h"
+#include "base/ApplicationTitle.h"
 
 namespace quenlyte {
 namespace {

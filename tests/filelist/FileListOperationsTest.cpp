@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Pointer.h"
+#include "base/Pointer.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListOperations.h"
 #include "support/Fakes.h"

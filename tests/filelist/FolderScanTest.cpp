@@ -10,7 +10,7 @@
 #include <cstring>
 #include <map>
 
-#include "app/Pointer.h"
+#include "base/Pointer.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FolderScan.h"
 #include "platform/FileSystem.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "reduce/ProgressView.h"
+#include "base/ProgressView.h"
 #include "reduce/ReductionRun.h"
 #include "reduce/ResultRecord.h"
 

@@ -10,7 +10,7 @@
 #include <QSet>
 
 #include "ReduceTestSupport.h"
-#include "app/ErrorTrap.h"
+#include "base/ErrorTrap.h"
 #include "reduce/CarriedTool.h"
 #include "reduce/FileSize.h"
 #include "reduce/ReductionRun.h"

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "app/SharedRoutines.h"
+#include "base/SharedRoutines.h"
 #include "filelist/FileListModel.h"
 #include "platform/FileSystem.h"
 #include "results/Form2.h"

@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 #include <memory>
 
-#include "app/Services.h"
+#include "base/Services.h"
 #include "platform/Environment.h"
 #include "platform/Settings.h"
 #include "support/Fakes.h"

@@ -1,4 +1,4 @@
-#include "app/SharedRoutines.h"
+#include "base/SharedRoutines.h"
 
 #include <QDir>
 

@@ -2,7 +2,7 @@
 
 #include <QProgressBar>
 
-#include "reduce/ProgressView.h"
+#include "base/ProgressView.h"
 
 namespace quenlyte {
 

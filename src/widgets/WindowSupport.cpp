@@ -1,4 +1,4 @@
-#include "app/WindowSupport.h"
+#include "widgets/WindowSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,9 +16,9 @@
 #include <QScreen>
 #include <QTreeView>
 
-#include "app/Contact.h"
-#include "app/ErrorTrap.h"
-#include "app/SharedRoutines.h"
+#include "base/Contact.h"
+#include "base/ErrorTrap.h"
+#include "base/SharedRoutines.h"
 #include "platform/Environment.h"
 #include "platform/PlatformError.h"
 

@@ -1,8 +1,8 @@
-#include "app/ErrorTrap.h"
+#include "base/ErrorTrap.h"
 
 #include <exception>
 
-#include "app/Contact.h"
+#include "base/Contact.h"
 #include "platform/PlatformError.h"
 
 namespace quenlyte {

@@ -1,6 +1,6 @@
-#include "app/ApplicationTitle.h"
+#include "base/ApplicationTitle.h"
 
-#include "app/Contact.h"
+#include "base/Contact.h"
 
 namespace quenlyte {
 

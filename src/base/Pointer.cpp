@@ -1,4 +1,4 @@
-#include "app/Pointer.h"
+#include "base/Pointer.h"
 
 namespace quenlyte {
 

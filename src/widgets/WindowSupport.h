@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QObject>
 
-#include "app/Pointer.h"
+#include "base/Pointer.h"
 
 class QPushButton;
 class QTreeView;
