@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/ErrorTrap.h"
+#include "base/Paths.h"
 #include "base/Pointer.h"
 #include "base/Services.h"
 #include "filelist/FileListModel.h"
@@ -227,11 +228,6 @@ void AppendFilesOfFolders(FileListModel& list, const QStringList& folders, const
     }
 }
 }  // namespace
-
-QString BrowseForFolder(IDialogs& dialogs, QObject* owner, const QString& title,
-                        const QString& start) {
-    return dialogs.BrowseForFolder(owner, title, start);
-}
 
 void GetSubDirectories2016(QStringList& folders, bool recurse, IDialogs& dialogs) {
     CollectFolders(folders, recurse, dialogs, nullptr);

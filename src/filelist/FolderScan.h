@@ -21,10 +21,6 @@ extern QString gLastFolder;
 extern const int kFolderPathLimit;
 extern const int kFolderNameLimit;
 
-// The folder-only picker with the title, opening on start. "" when cancelled.
-QString BrowseForFolder(IDialogs& dialogs, QObject* owner, const QString& title,
-                        const QString& start);
-
 // Appends to folders every usable subfolder of its elements (each ending with a separator),
 // breadth-first by depth; with recurse false only the direct subfolders. Left out: hidden
 // system folders (attributes 22) and linked folders (1046) with everything below them,

@@ -29,13 +29,4 @@ void SaveBytesToFile(const QByteArray& bytes, const QString& path) {
     fs::WriteNewFile(path, bytes);
 }
 
-void DeleteTempFile(const QString& path) {
-    PumpEvents();
-    try {
-        if (!fs::Remove(path)) fs::ForceRemove(path);
-    } catch (...) {
-        // A temporary file that cannot be deleted simply stays.
-    }
-}
-
 }  // namespace quenlyte

@@ -32,8 +32,4 @@ QByteArray LoadCustomResource(int id);
 // Throws PlatformError when the file cannot be written.
 void SaveBytesToFile(const QByteArray& bytes, const QString& path);
 
-// Deletes a temporary file, forcing the delete of a read-only one. Pumps window events
-// first. Never reports a failure: a file that cannot be deleted stays.
-void DeleteTempFile(const QString& path);
-
 }  // namespace quenlyte

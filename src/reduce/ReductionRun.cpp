@@ -6,6 +6,7 @@
 
 #include "base/ApplicationTitle.h"
 #include "base/ErrorTrap.h"
+#include "base/Paths.h"
 #include "base/SharedRoutines.h"
 #include "platform/Events.h"
 #include "platform/FileSystem.h"
@@ -45,20 +46,6 @@ QProcessEnvironment ToolEnvironment(const QString& workFolder) {
 
 bool IsOutputFile(const QString& path) { return PathExists(path) && !IsFolderPath(path); }
 }  // namespace
-
-QString FileNameFromPath(const QString& path) {
-    qsizetype last = path.lastIndexOf(fs::Separator());
-#ifdef Q_OS_WIN
-    last = std::max(last, path.lastIndexOf(QLatin1Char('/')));
-#endif
-    return last < 0 ? path : path.mid(last + 1);
-}
-
-QString ExtensionOf(const QString& path) {
-    const QString name = FileNameFromPath(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1);
-}
 
 QString DrawOutputPath(const QString& folder, const QString& extension, IRandom& random) {
     QString path;

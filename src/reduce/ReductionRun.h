@@ -55,13 +55,6 @@ private:
     bool mAbandoned = false;
 };
 
-// The text after the last separator of the path, or the whole path when it has none.
-QString FileNameFromPath(const QString& path);
-
-// The source's extension for the output name: the text after the last "." of the file
-// name, case kept; "" when the file name holds no ".".
-QString ExtensionOf(const QString& path);
-
 // A temporary output path in folder that names nothing yet: "rtanek", eight digits from
 // 1 to 9 drawn from random, then "." and the extension (nothing when it is empty).
 QString DrawOutputPath(const QString& folder, const QString& extension, IRandom& random);

@@ -12,12 +12,12 @@
 
 #include "base/Contact.h"
 #include "base/ErrorTrap.h"
+#include "base/Paths.h"
 #include "base/SharedRoutines.h"
 #include "widgets/WindowSupport.h"
 #include "filelist/FileListModel.h"
 #include "platform/Events.h"
 #include "platform/FileSystem.h"
-#include "reduce/CarriedTool.h"
 
 namespace quenlyte {
 

@@ -2,13 +2,12 @@
 
 #include "base/ApplicationTitle.h"
 #include "base/ErrorTrap.h"
+#include "base/Paths.h"
 #include "base/Services.h"
 #include "base/SharedRoutines.h"
-#include "filelist/FolderScan.h"
 #include "platform/Events.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
-#include "reduce/ReductionRun.h"
 
 namespace quenlyte {
 

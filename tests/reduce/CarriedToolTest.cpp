@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/Paths.h"
 #include "platform/PlatformError.h"
 #include "reduce/CarriedTool.h"
 #include "reduce/WorkFolder.h"

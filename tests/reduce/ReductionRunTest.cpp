@@ -11,6 +11,7 @@
 
 #include "ReduceTestSupport.h"
 #include "base/ErrorTrap.h"
+#include "base/Paths.h"
 #include "reduce/CarriedTool.h"
 #include "reduce/FileSize.h"
 #include "reduce/ReductionRun.h"
