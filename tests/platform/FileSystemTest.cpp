@@ -2,12 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/Pointer.h"
-#include "base/SharedRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "support/TestSupport.h"
@@ -15,54 +12,9 @@
 namespace quenlyte {
 namespace {
 
-// A folder with one of every awkward kind of path.
-struct AwkwardTree {
-    test::Sandbox box;
-    QString file = box.MakeFile(QStringLiteral("a.wav"));
-    QString folder = box.MakeFolder(QStringLiteral("sub"));
-    QString dotFile = box.MakeFile(QStringLiteral(".hidden.wav"));
-    QString dotFolder = box.MakeFolder(QStringLiteral(".cache"));
-    QString brokenLink = box.Path(QStringLiteral("broken"));
-    QString folderLink = box.Path(QStringLiteral("link-to-sub"));
-    QString fifo = box.Path(QStringLiteral("pipe.wav"));
-    QString badName;  // a name that is not valid UTF-8
-    AwkwardTree() {
-        ::symlink("/nonexistent/target", QFile::encodeName(brokenLink).constData());
-        ::symlink(QFile::encodeName(folder).constData(), QFile::encodeName(folderLink).constData());
-        ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
-        const QByteArray raw = QFile::encodeName(box.Root()) + "/bad\xff\xfe.wav";
-        QFile f(QFile::decodeName(raw));
-        FILE* handle = std::fopen(raw.constData(), "w");
-        if (handle) std::fclose(handle);
-        badName = QFile::decodeName(raw);
-    }
-};
+using test::AwkwardTree;
 
-TEST(SharedRoutines, PathExistsAndIsFolderPathGivePlainResults) {
-    AwkwardTree tree;
-    struct Case {
-        QString path;
-        bool exists, folder;
-    };
-    const Case cases[] = {
-        {tree.file, true, false},
-        {tree.folder, true, true},
-        {tree.folder + QStringLiteral("/"), true, true},
-        {QString(), false, false},
-        {tree.box.Path(QStringLiteral("missing.wav")), false, false},
-        {tree.file + QStringLiteral("/below-a-file"), false, false},
-        {tree.brokenLink, false, false},
-        {tree.folderLink, true, true},
-        {tree.fifo, true, false},
-        {tree.badName, false, false},  // does not round-trip: counts as a missing name
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(PathExists(c.path), c.exists) << c.path.toStdString();
-        EXPECT_EQ(IsFolderPath(c.path), c.folder) << c.path.toStdString();
-    }
-}
-
-TEST(SharedRoutines, AttributesFollowTheClassicBits) {
+TEST(FileSystem, AttributesFollowTheClassicBits) {
     AwkwardTree tree;
     const QString readOnly = tree.box.MakeFile(QStringLiteral(".ro.wav"));
     QFile::setPermissions(readOnly, QFile::ReadOwner);
@@ -80,7 +32,7 @@ TEST(SharedRoutines, AttributesFollowTheClassicBits) {
     EXPECT_THROW(fs::Attributes(tree.box.Path(QStringLiteral("missing"))), PlatformError);
 }
 
-TEST(SharedRoutines, FolderListingAndOpenTestsNeverHang) {
+TEST(FileSystem, FolderListingAndOpenTestsNeverHang) {
     AwkwardTree tree;
     const QStringList files = fs::ListFolder(tree.box.Root(), fs::EntryKind::Files);
     const QStringList folders = fs::ListFolder(tree.box.Root(), fs::EntryKind::Folders);
@@ -107,7 +59,7 @@ TEST(SharedRoutines, FolderListingAndOpenTestsNeverHang) {
     }
 }
 
-TEST(SharedRoutines, CopyReplacingKeepsTheTargetWhenTheCopyFails) {
+TEST(FileSystem, CopyReplacingKeepsTheTargetWhenTheCopyFails) {
     test::Sandbox box;
     const QString source = box.MakeFile(QStringLiteral("new.wav"), "new content");
     const QString target = box.MakeFile(QStringLiteral("out/old.wav"), "old content");
@@ -124,53 +76,7 @@ TEST(SharedRoutines, CopyReplacingKeepsTheTargetWhenTheCopyFails) {
     EXPECT_EQ(QDir(box.Path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
-TEST(SharedRoutines, DesktopFolderPathEndsInExactlyOneSeparator) {
-    const QString desktop = DesktopFolderPath();
-    EXPECT_TRUE(desktop.endsWith(QDir::separator()));
-    EXPECT_FALSE(desktop.endsWith(QString(QDir::separator()) + QDir::separator()));
-    EXPECT_EQ(desktop, QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)) +
-                           QDir::separator());
-    EXPECT_EQ(SpecialFolderPath(5), QString());
-}
 
-TEST(Pointer, HourglassHoldsUntilTheOperationResetsIt) {
-    PointerState pointer;
-    QList<int> shown;
-    pointer.OnChange([&](int code) { shown.append(code); });
-    pointer.OverButton();
-    EXPECT_EQ(pointer.Code(), 99);
-    pointer.OverSurface();
-    EXPECT_EQ(pointer.Code(), 0);
-    pointer.Set(PointerState::kBusy);
-    pointer.OverButton();
-    pointer.OverSurface();
-    EXPECT_EQ(pointer.Code(), 11);
-    pointer.Set(PointerState::kDefault);
-    EXPECT_EQ(shown, (QList<int>{99, 0, 11, 0}));
-}
-
-}  // namespace
-}  // namespace quenlyte
-
-#include "base/ApplicationTitle.h"
-
-namespace quenlyte {
-namespace {
-
-TEST(ApplicationTitle, DropsWordsUntilAtMostFortyCharacters) {
-    struct Case {
-        QString name, title;
-    };
-    const Case cases[] = {
-        {QStringLiteral("Quenlyte"), QStringLiteral("Quenlyte")},  // no word to drop
-        {QStringLiteral("Quenlyte Audio Reducer"), QStringLiteral("Quenlyte Audio")},
-        {QStringLiteral("Alpha Beta Gamma Delta Epsilon Zeta Eta Theta Iota"),  // 50 characters
-         QStringLiteral("Alpha Beta Gamma Delta Epsilon Zeta Eta")},
-        {QStringLiteral("A 345678901234567890123456789012345678901"), QStringLiteral("A")},
-    };
-    for (const Case& c : cases) EXPECT_EQ(SetApplicationTitle(c.name), c.title) << c.name.toStdString();
-    EXPECT_EQ(ApplicationTitle(), QStringLiteral("Quenlyte"));
-}
 
 }  // namespace
 }  // namespace quenlyte

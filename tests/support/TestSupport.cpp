@@ -4,8 +4,28 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quenlyte::test {
+
+AwkwardTree::AwkwardTree()
+    : file(box.MakeFile(QStringLiteral("a.wav"))),
+      folder(box.MakeFolder(QStringLiteral("sub"))),
+      dotFile(box.MakeFile(QStringLiteral(".hidden.wav"))),
+      dotFolder(box.MakeFolder(QStringLiteral(".cache"))),
+      brokenLink(box.Path(QStringLiteral("broken"))),
+      folderLink(box.Path(QStringLiteral("link-to-sub"))),
+      fifo(box.Path(QStringLiteral("pipe.wav"))) {
+    ::symlink("/nonexistent/target", QFile::encodeName(brokenLink).constData());
+    ::symlink(QFile::encodeName(folder).constData(), QFile::encodeName(folderLink).constData());
+    ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
+    const QByteArray raw = QFile::encodeName(box.Root()) + "/bad\xff\xfe.wav";
+    FILE* handle = std::fopen(raw.constData(), "w");
+    if (handle) std::fclose(handle);
+    badName = QFile::decodeName(raw);
+}
 
 Sandbox::Sandbox() : mRoot(QDir::toNativeSeparators(mDir.path())) {}
 

@@ -34,6 +34,15 @@ private:
     QString mRoot;
 };
 
+// A folder with one of every awkward kind of path: a file, a folder, a dot-file, a
+// dot-folder, a broken link, a link to the folder, a named pipe and a name that is not UTF-8.
+struct AwkwardTree {
+    AwkwardTree();
+    Sandbox box;
+    QString file, folder, dotFile, dotFolder, brokenLink, folderLink, fifo;
+    QString badName;  // a name that is not valid UTF-8
+};
+
 // While it lives, this process may write files of at most `bytes`, as on a full disk;
 // this holds for root too, where permissions do not.
 class FileSizeLimit {
