@@ -60,9 +60,9 @@ double WaitBarValue(int moves, int value, int count) {
     return target < cap ? target : cap;
 }
 
-RunOutcome RunAndWait(const QString& program, const QStringList& arguments, int windowStyle,
-                      IProgressView* bar, const QString& text, int value, int count,
-                      const QProcessEnvironment& environment, const bool* stop) {
+RunOutcome RunAndWait(const RunRequest& request) {
+    const auto& [program, arguments, environment, windowStyle, bar, text, value, count, stop] =
+        request;
     Process process;
     process.SetEnvironment(environment);
     process.SetWindowStyle(windowStyle < 0 || windowStyle > 6 ? 6 : windowStyle);

@@ -37,21 +37,32 @@ constexpr int kStartErrorBase = -2147221504;
 // Judges an ended program from how it ended, its status and its error output.
 RunOutcome DecideOutcome(bool normalExit, int exitStatus, const QByteArray& errorOutput);
 
+// What RunAndWait starts and how it shows the wait.
+struct RunRequest {
+    QString program;
+    QStringList arguments;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The classic window style codes 0 to 6; anything else counts as 6.
+    int windowStyle = 6;
+    // The bar that shows the wait, or none; its caption text while the program runs.
+    IProgressView* bar = nullptr;
+    QString text;
+    // The bar's value when the wait began, and the number of files sharing the bar.
+    int value = 0;
+    int count = 1;
+    // When given and it turns true during the wait, the program is killed (the program is
+    // ending).
+    const bool* stop = nullptr;
+};
+
 // Starts a program directly with an argument vector (never through a shell; no standard
 // input) and waits for its end in passes of up to 100 ms that pump window events, so the
 // windows stay responsive; a pass ends as soon as the program ends. With a bar, from the
 // 50th pass on the caption reads "<text>, Please wait.. N" (or "Please wait.. N" for an
 // empty text) and the bar creeps forward every 150 passes; at the end the caption goes back
 // to the text, or "Progress Bar" for an empty text. A program that cannot start returns at
-// once and leaves the bar alone. windowStyle: the classic codes 0 to 6, anything else 6.
-// value: the bar's value when the wait began; count: the number of files sharing the bar.
-// stop: when given and it turns true during the wait, the program is killed (the program
-// is ending).
-RunOutcome RunAndWait(
-    const QString& program, const QStringList& arguments, int windowStyle = 6,
-    IProgressView* bar = nullptr, const QString& text = QString(), int value = 0, int count = 1,
-    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-    const bool* stop = nullptr);
+// once and leaves the bar alone.
+RunOutcome RunAndWait(const RunRequest& request);
 
 // The wait notice on the bar after the given number of passes beyond the 50th.
 QString WaitNoticeText(const QString& text, int notice);

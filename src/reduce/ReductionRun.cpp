@@ -173,9 +173,17 @@ void ReductionRun::ReduceList(ErrorTrap& trap) {
                 outcome.errorLine = workError;
                 return;
             }
-            outcome = RunAndWait(program, arguments, kNoWindow, &mBar, mBar.Text(),
-                                 RoundHalfEven(mBar.Value()), mFiles.Count(), environment,
-                                 &mAbandoned);
+            RunRequest request;
+            request.program = program;
+            request.arguments = arguments;
+            request.environment = environment;
+            request.windowStyle = kNoWindow;
+            request.bar = &mBar;
+            request.text = mBar.Text();
+            request.value = RoundHalfEven(mBar.Value());
+            request.count = mFiles.Count();
+            request.stop = &mAbandoned;
+            outcome = RunAndWait(request);
         });
         if (trap.Test(172, [&] { return outcome.Succeeded() && IsOutputFile(output); })) {
             trap.Step(

@@ -41,7 +41,8 @@ TEST(SharedRoutines, DesktopFolderPathEndsInExactlyOneSeparator) {
     const QString desktop = DesktopFolderPath();
     EXPECT_TRUE(desktop.endsWith(QDir::separator()));
     EXPECT_FALSE(desktop.endsWith(QString(QDir::separator()) + QDir::separator()));
-    EXPECT_EQ(desktop, QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)) +
+    EXPECT_EQ(desktop, QDir::toNativeSeparators(
+                           QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)) +
                            QDir::separator());
     EXPECT_EQ(SpecialFolderPath(5), QString());
 }
@@ -73,7 +74,8 @@ TEST(ApplicationTitle, DropsWordsUntilAtMostFortyCharacters) {
          QStringLiteral("Alpha Beta Gamma Delta Epsilon Zeta Eta")},
         {QStringLiteral("A 345678901234567890123456789012345678901"), QStringLiteral("A")},
     };
-    for (const Case& c : cases) EXPECT_EQ(SetApplicationTitle(c.name), c.title) << c.name.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(SetApplicationTitle(c.name), c.title) << c.name.toStdString();
     EXPECT_EQ(ApplicationTitle(), QStringLiteral("Quenlyte"));
 }
 

@@ -86,8 +86,9 @@ TEST(ProcessRunner, ProgramsThatEndAtOnceGiveTheirStatusAndRestoreTheCaption) {
         QStringList arguments;
         for (const char* argument : c.arguments) arguments.append(QString::fromUtf8(argument));
         ProgressRecorder bar;
-        const RunOutcome outcome = RunAndWait(QString::fromUtf8(c.program), arguments, 0, &bar,
-                                              QString::fromUtf8(c.text), 50, 2);
+        const RunOutcome outcome = RunAndWait({QString::fromUtf8(c.program), arguments,
+                                               QProcessEnvironment::systemEnvironment(), 0, &bar,
+                                               QString::fromUtf8(c.text), 50, 2});
         EXPECT_EQ(outcome.status, c.status)
             << c.program << " " << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(outcome.result, c.result) << c.program;
@@ -113,8 +114,14 @@ TEST(ProcessRunner, AProgramThatCannotStartReturnsItsErrorNumberAndLeavesTheBarA
     };
     for (const Case& c : cases) {
         ProgressRecorder bar;
-        const RunOutcome outcome =
-            RunAndWait(c.program, {}, 0, &bar, QStringLiteral("Processing: a.wav"), 50, 2);
+        const RunOutcome outcome = RunAndWait({c.program,
+                                               {},
+                                               QProcessEnvironment::systemEnvironment(),
+                                               0,
+                                               &bar,
+                                               QStringLiteral("Processing: a.wav"),
+                                               50,
+                                               2});
         EXPECT_EQ(outcome.status, RunStatus::NotStarted) << c.program.toStdString();
         EXPECT_EQ(outcome.result, c.result) << c.program.toStdString();
         EXPECT_FALSE(outcome.errorLine.isEmpty()) << c.program.toStdString();
@@ -168,8 +175,14 @@ TEST(ProcessRunner, BarCreepsByATenthOfAShareAndIsHeldBelowTheNextShare) {
 TEST(ProcessRunner, ALongWaitShowsTheNoticeAndRestoresTheCaption) {
     ProgressRecorder bar;
     const QString text = QStringLiteral("Processing: a.wav");
-    const RunOutcome outcome =
-        RunAndWait(QStringLiteral("sleep"), {QStringLiteral("7")}, 0, &bar, text, 75, 4);
+    const RunOutcome outcome = RunAndWait({QStringLiteral("sleep"),
+                                           {QStringLiteral("7")},
+                                           QProcessEnvironment::systemEnvironment(),
+                                           0,
+                                           &bar,
+                                           text,
+                                           75,
+                                           4});
     EXPECT_EQ(outcome.status, RunStatus::Succeeded);
     EXPECT_EQ(outcome.result, 0);
 
@@ -188,9 +201,11 @@ TEST(ProcessRunner, ALongWaitShowsTheNoticeAndRestoresTheCaption) {
 TEST(ProcessRunner, AStopRequestKillsTheProgram) {
     bool stop = false;
     QTimer::singleShot(200, [&] { stop = true; });
-    const RunOutcome outcome = RunAndWait(QStringLiteral("sleep"), {QStringLiteral("600")}, 0,
-                                          nullptr, QString(), 0, 1,
-                                          QProcessEnvironment::systemEnvironment(), &stop);
+    RunRequest request;
+    request.program = QStringLiteral("sleep");
+    request.arguments = {QStringLiteral("600")};
+    request.stop = &stop;
+    const RunOutcome outcome = RunAndWait(request);
     EXPECT_EQ(outcome.status, RunStatus::Killed);
 }
 

@@ -1,12 +1,12 @@
 #include "support/TestSupport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quenlyte::test {
 
@@ -46,14 +46,16 @@ QString Sandbox::MakeFile(const QString& relative, const QByteArray& bytes) cons
     return Path(relative);
 }
 
-QString Sandbox::MakeWav(const QString& relative, int channels, double seconds, int bits, int rate) const {
+QString Sandbox::MakeWav(const QString& relative, int channels, double seconds, int bits,
+                         int rate) const {
     const QString path = mDir.filePath(relative);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    RunProgram(QStringLiteral("sox"),
-               {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate), QStringLiteral("-b"),
-                QString::number(bits), QStringLiteral("-c"), QString::number(channels),
-                QStringLiteral("--no-glob"), path, QStringLiteral("synth"), QString::number(seconds),
-                QStringLiteral("sine"), QStringLiteral("440")});
+    RunProgram(
+        QStringLiteral("sox"),
+        {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate), QStringLiteral("-b"),
+         QString::number(bits), QStringLiteral("-c"), QString::number(channels),
+         QStringLiteral("--no-glob"), path, QStringLiteral("synth"), QString::number(seconds),
+         QStringLiteral("sine"), QStringLiteral("440")});
     return Path(relative);
 }
 
@@ -80,7 +82,8 @@ int ChannelCount(const QString& path) {
 
 TestServices::TestServices()
     : settings(sandbox.Path(QStringLiteral("settings.ini"))),
-      environment(sandbox.MakeFolder(QStringLiteral("program")), sandbox.MakeFolder(QStringLiteral("temp"))),
+      environment(sandbox.MakeFolder(QStringLiteral("program")),
+                  sandbox.MakeFolder(QStringLiteral("temp"))),
       services{dialogs, shell, random, settings, environment} {}
 
 }  // namespace quenlyte::test

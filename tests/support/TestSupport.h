@@ -1,10 +1,10 @@
 #pragma once
 
+#include <sys/resource.h>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <csignal>
-#include <sys/resource.h>
 #include <memory>
 
 #include "base/Services.h"
