@@ -12,6 +12,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "reduce/CarriedTool.h"
+#include "reduce/FileReduction.h"
 #include "reduce/FileSize.h"
 #include "reduce/ProcessRunner.h"
 #include "reduce/WorkFolder.h"
@@ -44,7 +45,6 @@ QProcessEnvironment ToolEnvironment(const QString& workFolder) {
     return environment;
 }
 
-bool IsOutputFile(const QString& path) { return PathExists(path) && !IsFolderPath(path); }
 }  // namespace
 
 QString DrawOutputPath(const QString& folder, const QString& extension, IRandom& random) {
@@ -59,11 +59,6 @@ QString DrawOutputPath(const QString& folder, const QString& extension, IRandom&
         path = JoinPath(folder, name);
     } while (PathExists(path));
     return path;
-}
-
-QStringList SoxArguments(const QString& source, const QString& output) {
-    return {QStringLiteral("--no-glob"), source, QStringLiteral("-c"), QStringLiteral("1"),
-            QStringLiteral("--no-glob"), output};
 }
 
 ReductionRun::ReductionRun(Services& services, FileListModel& files, IProgressView& bar,
@@ -165,17 +160,18 @@ void ReductionRun::ReduceList(ErrorTrap& trap) {
             if (!work.isEmpty()) output = DrawOutputPath(work, extension, mServices.random);
         });
         trap.Step(166, [&] { mHost.Results().mColFiles.append(output); });
-        QStringList arguments;
-        trap.Step(168, [&] { arguments = SoxArguments(source, output); });
+        ReductionJob job;
+        trap.Step(168, [&] { job = PlanReduction(source, output); });
         RunOutcome outcome;
         trap.Step(170, [&] {
             if (program.isEmpty()) {
                 outcome.errorLine = workError;
                 return;
             }
+            if (!job.refusal.isEmpty()) return;
             RunRequest request;
             request.program = program;
-            request.arguments = arguments;
+            request.arguments = job.arguments;
             request.environment = environment;
             request.windowStyle = kNoWindow;
             request.bar = &mBar;
@@ -185,15 +181,15 @@ void ReductionRun::ReduceList(ErrorTrap& trap) {
             request.stop = &mAbandoned;
             outcome = RunAndWait(request);
         });
-        if (trap.Test(172, [&] { return outcome.Succeeded() && IsOutputFile(output); })) {
+        ReductionResult result;
+        if (trap.Test(172, [&] {
+                result = JudgeReduction(job, outcome);
+                return result.verdict != Verdict::Failed;
+            })) {
             trap.Step(
                 174, [&] { mHost.Results().SetSizeAfter(row, FormatFileSize(FileSize2(output))); });
         } else {
-            // A partial output (a killed SoX, a full disk) must not pass for a reduced file.
-            trap.Step(176, [&] {
-                DeleteTempFile(output);
-                mHost.Results().SetFailed(row, outcome.errorLine);
-            });
+            trap.Step(176, [&] { mHost.Results().SetFailed(row, result.reason); });
         }
     }
 

@@ -59,8 +59,4 @@ private:
 // 1 to 9 drawn from random, then "." and the extension (nothing when it is empty).
 QString DrawOutputPath(const QString& folder, const QString& extension, IRandom& random);
 
-// SoX's arguments for one file: "--no-glob" keeps SoX from expanding "[", "*" and "?"
-// in the names.
-QStringList SoxArguments(const QString& source, const QString& output);
-
 }  // namespace quenlyte

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "reduce/ProcessRunner.h"
+
+namespace quenlyte {
+
+// One file's reduction, planned and judged the same way wherever it runs (the window's run
+// and the command line): what SoX is asked to do, and whether the copy it wrote is whole.
+struct ReductionJob {
+    QString source;
+    QString output;
+    // SoX's arguments; empty when the source is refused.
+    QStringList arguments;
+    // Why the source cannot be reduced at all (not a regular file, a name the system cannot
+    // encode ...), for a person; empty when SoX may run.
+    QString refusal;
+    // An unfinished recording whose header counts less audio than the file holds: SoX reads
+    // it to the end of the file.
+    bool rescue = false;
+};
+
+// Looks at the source (its kind, its name, its WAV header) and plans SoX's run.
+ReductionJob PlanReduction(const QString& source, const QString& output);
+
+enum class Verdict {
+    Reduced,  // a whole one-channel copy
+    Warning,  // a whole copy of a source SoX read with a warning (damaged) or rescued
+    Failed,   // no usable copy; any partial output is deleted
+};
+
+struct ReductionResult {
+    Verdict verdict = Verdict::Failed;
+    // For Failed, why; for Warning, what was wrong with the source. For a person, without
+    // the work folder's path.
+    QString reason;
+    // The copy's length in bytes; -1 for a failed file.
+    qint64 sizeAfter = -1;
+};
+
+// Judges a planned job after SoX ended (or was never started, for a refused job, with a
+// default outcome): checks the copy against the source and deletes an unusable one.
+ReductionResult JudgeReduction(const ReductionJob& job, const RunOutcome& outcome);
+
+// SoX's arguments for one file: "--no-glob" keeps SoX from expanding "[", "*" and "?"
+// in the names.
+QStringList SoxArguments(const QString& source, const QString& output);
+
+}  // namespace quenlyte
