@@ -265,7 +265,7 @@ TEST(ReductionRun, ToolFilesAlreadyPresentAreUsedUntouchedAndDeleted) {
     f.ExpectIdleAfterRun();
 }
 
-TEST(ReductionRun, OnlyACleanEndWithAnOutputCountsAsReduced) {
+TEST(ReductionRun, OnlyACleanEndWithAWholeCopyCountsAsReduced) {
     struct Case {
         const char* what;
         const char* script;  // a stand-in for sox; its sixth argument is the output
@@ -273,7 +273,10 @@ TEST(ReductionRun, OnlyACleanEndWithAnOutputCountsAsReduced) {
         const char* toolTip;
     };
     const Case cases[] = {
-        {"clean end", "printf partial > \"$6\"; exit 0", true, ""},
+        {"clean end", "exec sox \"$@\"", true, ""},
+        // Ended cleanly and said nothing, but what it wrote is no whole copy.
+        {"cut copy", "printf partial > \"$6\"; exit 0", false,
+         "the copy is incomplete: the disk may be full"},
         {"full disk",
          "printf partial > \"$6\"; echo 'sox FAIL sox: No space left on device' >&2; exit 0", false,
          "sox FAIL sox: No space left on device"},
@@ -293,8 +296,8 @@ TEST(ReductionRun, OnlyACleanEndWithAnOutputCountsAsReduced) {
         ASSERT_EQ(f.Record().Count(), 1);
         const ResultRecord::Row& row = f.Record().RowAt(0);
         EXPECT_EQ(row.Failed(), !c.reduced);
-        EXPECT_EQ(row.sizeAfter,
-                  c.reduced ? QStringLiteral("7 Bytes") : QStringLiteral("Fail to reduce"));
+        EXPECT_EQ(row.sizeAfter, c.reduced ? FormatFileSize(FileSize2(f.Record().mColFiles[0]))
+                                           : QStringLiteral("Fail to reduce"));
         EXPECT_EQ(f.ToolTip(0), QString::fromUtf8(c.toolTip));
         // A partial output must not stay behind to be saved as a result.
         EXPECT_EQ(QFileInfo::exists(f.Record().mColFiles[0]), c.reduced);

@@ -47,7 +47,7 @@ struct Fixture {
     std::unique_ptr<Form2> form;
 
     explicit Fixture(Services* services = nullptr) {
-        form = std::make_unique<Form2>(services ? *services : t.services, mainList, &mainWindow);
+        form = std::make_unique<Form2>(services ? *services : t.services, &mainWindow);
     }
     template <typename T>
     T* Find(const QString& name) const {
@@ -193,9 +193,8 @@ TEST(Form2, TypingStoresEveryTextAndTheNextStartShowsTheLast) {
     EXPECT_EQ(f.Stored(keys::kOutputFolder), QStringLiteral("/tmp/"));
 
     // A new program start with the same settings file.
-    FileListModel list;
     QWidget main;
-    Form2 next(f.t.services, list, &main);
+    Form2 next(f.t.services, &main);
     next.Form_Load();
     EXPECT_EQ(next.findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), QStringLiteral("/tmp/"));
     EXPECT_TRUE(f.t.dialogs.boxes.empty());

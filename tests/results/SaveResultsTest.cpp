@@ -35,6 +35,8 @@ struct Source : ISaveSource {
     QStringList TempOutputPaths() const override { return outputs; }
     OutputNaming Naming() const override { return naming; }
     QString TargetFolderText() const override { return folder; }
+    bool SaveStopped() const override { return stopped; }
+    bool stopped = false;
 };
 
 // A finished run: stereo sources in "in", their one-channel outputs in "temp".
