@@ -29,11 +29,13 @@ QString Refusal(const QString& source) {
     return QString();
 }
 
-// The work folder's path means nothing to a person: the copy is named as such.
+// The work folder's path means nothing to a person: the copy is named as such, and the
+// tool that SoX's messages begin with by its own name.
 QString ForPerson(QString text, const QString& output) {
     if (output.isEmpty()) return text;
-    text.replace(QLatin1Char('`') + output + QLatin1Char('\''), QStringLiteral("the copy"));
     text.replace(output, QStringLiteral("the copy"));
+    const qsizetype separator = output.lastIndexOf(fs::Separator());
+    if (separator > 0) text.replace(output.left(separator + 1), QString());
     return text;
 }
 

@@ -78,8 +78,10 @@ void ReductionRun::PushButton2_Click() {
     } busyReset{mBusy, mFiles};
 
     ErrorTrap trap(mServices.dialogs, kLocation);
-    if (trap.Test(104, [&] { return mFiles.Count() > 0; })) {
-        ReduceList(trap);
+    // The run works on the entries as they stand now; each row keeps its source.
+    const QStringList sources = mFiles.Texts();
+    if (trap.Test(104, [&] { return !sources.isEmpty(); })) {
+        ReduceList(trap, sources);
     } else {
         trap.Step(196, [&] {
             mServices.dialogs.MessageBox(QStringLiteral("No files added."), style::kOkOnly,
@@ -88,7 +90,7 @@ void ReductionRun::PushButton2_Click() {
     }
 }
 
-void ReductionRun::ReduceList(ErrorTrap& trap) {
+void ReductionRun::ReduceList(ErrorTrap& trap, const QStringList& sources) {
     trap.Step(106, [&] { mHost.Results().Clear(); });
     trap.Step(108, [&] { mHost.Results().mColFiles.clear(); });
     trap.Step(108, [&] { mPointer.Set(PointerState::kBusy); });
@@ -134,9 +136,6 @@ void ReductionRun::ReduceList(ErrorTrap& trap) {
         environment = ToolEnvironment(work);
     });
 
-    // The run works on the entries as they stood when it began; each row keeps its source.
-    QStringList sources;
-    trap.Step(130, [&] { sources = mFiles.Texts(); });
     const int count = sources.size();
     for (int i = 0; i < count && !mAbandoned; ++i) {
         const QString& source = sources.at(i);

@@ -44,7 +44,7 @@ public:
     void Abandon() { mAbandoned = mBusy; }
 
 private:
-    void ReduceList(ErrorTrap& trap);
+    void ReduceList(ErrorTrap& trap, const QStringList& sources);
 
     Services& mServices;
     FileListModel& mFiles;

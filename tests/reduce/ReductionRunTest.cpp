@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <optional>
 
 #include "ReduceTestSupport.h"
 #include "base/ErrorTrap.h"
@@ -462,6 +463,53 @@ TEST(ReductionRun, PathPieces) {
             << c.path;
         EXPECT_EQ(ExtensionOf(QString::fromUtf8(c.path)), QString::fromUtf8(c.extension)) << c.path;
     }
+}
+
+}  // namespace
+}  // namespace quenlyte
+
+namespace quenlyte {
+namespace {
+
+// A damaged source keeps its row but is marked; a pipe fails at once; a copy the disk had no
+// room for fails; none of the reasons shows the work folder.
+TEST(ReductionRun, DamagedSourcesAreMarkedAndCopiesWithoutRoomFail) {
+    RunFixture f;
+    f.host.record.SetWarningDecoration(QStringLiteral("warning icon"));
+    const QByteArray whole =
+        test::ReadBytes(f.t.sandbox.MakeWav(QStringLiteral("model.wav"), 2, 1.0));
+    f.AddFile(QStringLiteral("cut.wav"), whole.left(whole.size() / 2));
+    const QString pipe = f.t.sandbox.Path(QStringLiteral("in/pipe.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    f.files.Append(pipe);
+    f.AddFile(QStringLiteral("big.wav"), whole);
+    // While sox writes the copy of big.wav, no file may grow past 20 KB, as on a full disk.
+    std::optional<test::FileSizeLimit> full;
+    f.bar.onText = [&](const QString& text) {
+        if (text == QStringLiteral("Processing: big.wav")) full.emplace(20000);
+    };
+
+    f.run.PushButton2_Click();
+    full.reset();
+
+    ASSERT_EQ(f.Record().Count(), 3);
+    const ResultRecord::Row& cut = f.Record().RowAt(0);
+    EXPECT_FALSE(cut.Failed());
+    EXPECT_TRUE(f.ToolTip(0).contains(QStringLiteral("Premature EOF")))
+        << f.ToolTip(0).toStdString();
+    const QModelIndex cutCell = f.host.record.index(0, 2);
+    EXPECT_EQ(f.host.record.data(cutCell, Qt::DecorationRole).toString(),
+              QStringLiteral("warning icon"));
+    EXPECT_EQ(test::SampleFrames(f.Record().mColFiles[0]), (whole.size() / 2 - 44) / 4);
+
+    EXPECT_TRUE(f.Record().RowAt(1).Failed());
+    EXPECT_EQ(f.ToolTip(1), QStringLiteral("it is not a regular file (a pipe or a device)"));
+
+    EXPECT_TRUE(f.Record().RowAt(2).Failed());
+    EXPECT_FALSE(f.ToolTip(2).contains(f.Work())) << f.ToolTip(2).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(f.Record().mColFiles[2]));
+    EXPECT_FALSE(f.host.record.data(f.host.record.index(2, 2), Qt::DecorationRole).isValid());
+    f.ExpectIdleAfterRun();
 }
 
 }  // namespace

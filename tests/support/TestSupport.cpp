@@ -27,6 +27,11 @@ AwkwardTree::AwkwardTree()
     badName = QFile::decodeName(raw);
 }
 
+AwkwardTree::~AwkwardTree() {
+    const QByteArray raw = QFile::encodeName(box.Root()) + "/bad\xff\xfe.wav";
+    ::unlink(raw.constData());
+}
+
 Sandbox::Sandbox() : mRoot(QDir::toNativeSeparators(mDir.path())) {}
 
 QString Sandbox::Path(const QString& relative) const {
@@ -78,6 +83,14 @@ int ChannelCount(const QString& path) {
     bool ok = false;
     const int channels = output.trimmed().toInt(&ok);
     return ok ? channels : -1;
+}
+
+qint64 SampleFrames(const QString& path) {
+    QString output;
+    if (RunProgram(QStringLiteral("soxi"), {QStringLiteral("-s"), path}, &output) != 0) return -1;
+    bool ok = false;
+    const qint64 frames = output.trimmed().toLongLong(&ok);
+    return ok ? frames : -1;
 }
 
 TestServices::TestServices()
