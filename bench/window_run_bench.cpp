@@ -175,11 +175,13 @@ int main(int argc, char* argv[]) {
     if (probe) prober.Start();
     QTest::mouseClick(startButton, Qt::LeftButton);
     running = false;
+    const auto runEnded = Clock::now();
     Form2* results = form.ResultsWindow();
     if (results == nullptr || !results->isVisible()) return 1;
     auto* rows = results->findChild<QTreeView*>(QStringLiteral("ListView1"));
     WaitForPaint(rows->viewport());
     const double runMs = MsSince(start);
+    const double showMs = MsSince(runEnded);
     const double selfCpu = CpuMs(RUSAGE_SELF) - selfBefore;
     const double soxCpu = CpuMs(RUSAGE_CHILDREN) - childrenBefore;
     if (probe) prober.Join();
@@ -211,7 +213,7 @@ int main(int argc, char* argv[]) {
     std::printf("files %d\nreduced %d\n", files, reduced);
     std::printf("add_ms %.1f\nrun_ms %.1f\nrun_self_cpu_ms %.1f\nrun_sox_cpu_ms %.1f\n", addMs,
                 runMs, selfCpu, soxCpu);
-    std::printf("scroll_ms %.1f\nback_ms %.1f\n", scrollMs, backMs);
+    std::printf("show_ms %.1f\nscroll_ms %.1f\nback_ms %.1f\n", showMs, scrollMs, backMs);
     if (probe) {
         // Each click is matched with the first box opened after it.
         const std::lock_guard<std::mutex> lock(dialogs.mutex);

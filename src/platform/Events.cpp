@@ -6,4 +6,14 @@ namespace quenlyte {
 
 void PumpEvents() { QCoreApplication::processEvents(); }
 
+void FramePump::Pump() { PumpAfter(mInterval); }
+
+void FramePump::PumpIfOverdue() { PumpAfter(2 * mInterval); }
+
+void FramePump::PumpAfter(int milliseconds) {
+    if (mLast.isValid() && mLast.elapsed() < milliseconds) return;
+    PumpEvents();
+    mLast.start();
+}
+
 }  // namespace quenlyte

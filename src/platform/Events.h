@@ -1,9 +1,35 @@
 #pragma once
 
+#include <QElapsedTimer>
+
 namespace quenlyte {
 
 // Runs the window events that are waiting, so windows repaint and take input while a
 // long operation works on the user-interface thread.
 void PumpEvents();
+
+// Pumps window events at most once a frame, for a loop that would otherwise pump far more
+// often than a screen can show: each pump repaints whatever changed since the last one, so
+// a loop over many quick steps would spend its time painting states nobody sees. The first
+// call runs the events at once; later ones only when the interval has passed since the
+// last pump. Input waits at most an interval or two longer than with a pump at every step.
+class FramePump {
+public:
+    static constexpr int kFrameMilliseconds = 16;
+
+    explicit FramePump(int intervalMilliseconds = kFrameMilliseconds)
+        : mInterval(intervalMilliseconds) {}
+
+    void Pump();
+    // Pumps only when two intervals have passed: for a point in a loop that another pump
+    // point usually follows within the same frame, so that the other one does the pumping.
+    void PumpIfOverdue();
+
+private:
+    void PumpAfter(int milliseconds);
+
+    int mInterval;
+    QElapsedTimer mLast;
+};
 
 }  // namespace quenlyte

@@ -62,8 +62,8 @@ double WaitBarValue(int moves, int value, int count) {
 }
 
 RunOutcome RunAndWait(const RunRequest& request) {
-    const auto& [program, arguments, environment, windowStyle, bar, text, value, count, stop] =
-        request;
+    const auto& [program, arguments, environment, windowStyle, bar, text, value, count, stop,
+                 pump] = request;
     Process process;
     process.SetEnvironment(environment);
     process.SetWindowStyle(windowStyle < 0 || windowStyle > 6 ? 6 : windowStyle);
@@ -82,13 +82,23 @@ RunOutcome RunAndWait(const RunRequest& request) {
         if (errorOutput.size() < kErrorOutputLimit)
             errorOutput += chunk.left(kErrorOutputLimit - errorOutput.size());
     };
+    auto pumpEvents = [pump = pump] {
+        if (pump != nullptr) {
+            pump->Pump();
+        } else {
+            PumpEvents();
+        }
+    };
     int passes = 0;
     bool ended = false;
     while (!ended) {
+        // A shared pump runs the events before each pass, while the program works on another
+        // processor; otherwise they run after each pass.
+        if (pump != nullptr) pump->Pump();
         // One pass: wait up to 100 ms, but no longer than the program runs.
         ended = process.WaitForEnd(kPassMilliseconds);
         collect();
-        PumpEvents();
+        if (pump == nullptr) PumpEvents();
         if (!ended && stop != nullptr && *stop) {
             process.Kill();
             ended = true;
@@ -100,7 +110,7 @@ RunOutcome RunAndWait(const RunRequest& request) {
         bar->SetText(WaitNoticeText(text, notice));
         if (notice % kPassesPerMove == 0)
             bar->SetValue(WaitBarValue(notice / kPassesPerMove, value, count));
-        PumpEvents();
+        pumpEvents();
     }
     collect();
     if (bar != nullptr) bar->SetText(text.isEmpty() ? QStringLiteral("Progress Bar") : text);

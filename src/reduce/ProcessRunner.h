@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "base/ProgressView.h"
+#include "platform/Events.h"
 
 namespace quenlyte {
 
@@ -43,7 +44,8 @@ RunOutcome DecideOutcome(bool normalExit, int exitStatus, const QByteArray& erro
 struct RunRequest {
     QString program;
     QStringList arguments;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // By default the program inherits this process's environment (without copying it per run).
+    QProcessEnvironment environment{QProcessEnvironment::InheritFromParent};
     // The classic window style codes 0 to 6; anything else counts as 6.
     int windowStyle = 6;
     // The bar that shows the wait, or none; its caption text while the program runs.
@@ -55,11 +57,16 @@ struct RunRequest {
     // When given and it turns true during the wait, the program is killed (the program is
     // ending).
     const bool* stop = nullptr;
+    // When given, the wait pumps events through it (at most once a frame) instead of after
+    // every pass: a run of many short files shares one pump with the loop around it.
+    FramePump* pump = nullptr;
 };
 
 // Starts a program directly with an argument vector (never through a shell; no standard
 // input) and waits for its end in passes of up to 100 ms that pump window events, so the
-// windows stay responsive; a pass ends as soon as the program ends. With a bar, from the
+// windows stay responsive; a pass ends as soon as the program ends. With the request's pump
+// the events are pumped through it before each pass, while the program works; without one,
+// after each pass. With a bar, from the
 // 50th pass on the caption reads "<text>, Please wait.. N" (or "Please wait.. N" for an
 // empty text) and the bar creeps forward every 150 passes; at the end the caption goes back
 // to the text, or "Progress Bar" for an empty text. A program that cannot start returns at

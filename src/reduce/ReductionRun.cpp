@@ -136,13 +136,17 @@ void ReductionRun::ReduceList(ErrorTrap& trap, const QStringList& sources) {
         environment = ToolEnvironment(work);
     });
 
+    // The bar changes for every file, often faster than a screen shows: events are pumped
+    // (and the bar painted) at most once a frame. The wait for SoX does it while SoX works;
+    // the loop itself only when that has not happened for a while (files SoX never sees).
+    FramePump pump;
     const int count = sources.size();
     for (int i = 0; i < count && !mAbandoned; ++i) {
         const QString& source = sources.at(i);
         trap.Step(134, [&] { mBar.SetValue((i + 1.0) / count * 100); });
         trap.Step(136,
                   [&] { mBar.SetText(QStringLiteral("Processing: ") + FileNameFromPath(source)); });
-        trap.Step(138, [&] { PumpEvents(); });
+        trap.Step(138, [&] { pump.PumpIfOverdue(); });
         trap.Step(140, [&] { mPointer.Set(PointerState::kBusy); });
         int row = -1;
         trap.Step(142, [&] { row = mHost.Results().AddRow(source); });
@@ -174,6 +178,7 @@ void ReductionRun::ReduceList(ErrorTrap& trap, const QStringList& sources) {
             request.value = RoundHalfEven(mBar.Value());
             request.count = count;
             request.stop = &mAbandoned;
+            request.pump = &pump;
             outcome = RunAndWait(request);
         });
         ReductionResult result;

@@ -8,20 +8,29 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
     setRange(0, 100);
     setTextVisible(true);
     setAlignment(Qt::AlignCenter);
+    // The caption comes from text(); a format without placeholders also keeps the toolkit
+    // from repainting at once for every percent the value moves.
+    setFormat(QString());
     SetValue(0);
     SetText(QStringLiteral("Progress Bar"));
 }
 
 void ProgressBar::SetValue(double value) {
     mValue = value;
-    setValue(static_cast<int>(qBound(0.0, std::floor(value + 0.5), 100.0)));
+    const int shown = static_cast<int>(qBound(0.0, std::floor(value + 0.5), 100.0));
+    if (shown == this->value()) return;
+    // The toolkit's bar repaints itself at once when its value moves far enough. Here the
+    // new value is painted with the next pump of events instead, like every other change to
+    // the window, so a run over many files paints the bar at most once a frame.
+    setUpdatesEnabled(false);
+    setValue(shown);
+    setUpdatesEnabled(true);  // schedules the paint
 }
 
 void ProgressBar::SetText(const QString& text) {
+    if (text == mText) return;
     mText = text;
-    QString format = text;
-    format.replace(QLatin1Char('%'), QStringLiteral("%%"));  // the bar reads % as a placeholder
-    setFormat(format);
+    update();
 }
 
 }  // namespace quenlyte

@@ -18,6 +18,9 @@ public:
     QString Text() const override { return mText; }
     void SetText(const QString& text) override;
 
+    // The caption drawn on the bar: the text exactly as set (no "%" placeholders).
+    QString text() const override { return mText; }
+
 private:
     double mValue = 0;
     QString mText;
