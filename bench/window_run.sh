@@ -84,13 +84,16 @@ run_loop() {
 
 if [ -n "${SCALE:-}" ]; then
   scale_rounds="${SCALE_ROUNDS:-1}"
-  printf '%8s %9s %9s %9s %9s %9s %9s %9s %9s %8s\n' files "loop" "run" "over" "self" "X" \
-    "add" "scroll" "back" "peak"
-  printf '%8s %9s %9s %9s %9s %9s %9s %9s %9s %8s\n' "" "ms/file" "ms/file" "ms/file" \
-    "cpu/file" "cpu/file" "ms/file" "ms" "ms/file" "MB"
+  # Per file: the loop, the run, the run's overhead beyond the loop, the program's and the X
+  # server's CPU in the run, adding by folder, showing the results, "< Back"; then the time
+  # for scrolling the results end to end (21 stops) and the peak memory.
+  printf '%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %7s\n' files "loop" "run" "over" "self" "X" \
+    "add" "show" "back" "scroll" "peak"
+  printf '%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %7s\n' "" "ms/file" "ms/file" "ms/file" \
+    "cpu/file" "cpu/file" "ms/file" "ms/file" "ms/file" "ms" "MB"
   for n in $SCALE; do
     make_files "$n"
-    declare -a l=() r=() s=() x=() a=() sc=() b=() p=()
+    declare -a l=() r=() s=() x=() a=() sh=() sc=() b=() p=()
     for round in $(seq 1 "$scale_rounds"); do
       for side in $( ((round % 2)) && echo "loop run" || echo "run loop"); do
         if [ "$side" = loop ]; then
@@ -103,6 +106,7 @@ if [ -n "${SCALE:-}" ]; then
           s+=("$(value run_self_cpu_ms "$work/run.txt")")
           x+=("$(value x_cpu_ms "$work/run.txt")")
           a+=("$(value add_ms "$work/run.txt")")
+          sh+=("$(value show_ms "$work/run.txt")")
           sc+=("$(value scroll_ms "$work/run.txt")")
           b+=("$(value back_ms "$work/run.txt")")
           p+=("$(value peak_kb "$work/run.txt")")
@@ -111,10 +115,10 @@ if [ -n "${SCALE:-}" ]; then
     done
     awk -v n="$n" -v l="$(median "${l[@]}")" -v r="$(median "${r[@]}")" \
       -v s="$(median "${s[@]}")" -v x="$(median "${x[@]}")" -v a="$(median "${a[@]}")" \
-      -v sc="$(median "${sc[@]}")" -v b="$(median "${b[@]}")" \
+      -v sh="$(median "${sh[@]}")" -v sc="$(median "${sc[@]}")" -v b="$(median "${b[@]}")" \
       -v p="$(printf '%s\n' "${p[@]}" | sort -n | tail -1)" \
-      'BEGIN { printf "%8d %9.3f %9.3f %9.3f %9.3f %9.3f %9.4f %9.1f %9.4f %8.1f\n", n,
-               l * 1000 / n, r / n, (r - l * 1000) / n, s / n, x / n, a / n, sc, b / n,
+      'BEGIN { printf "%8d %8.3f %8.3f %8.3f %8.3f %8.3f %8.4f %8.4f %8.4f %8.1f %7.1f\n", n,
+               l * 1000 / n, r / n, (r - l * 1000) / n, s / n, x / n, a / n, sh / n, b / n, sc,
                p / 1024 }'
   done
   exit 0
