@@ -83,7 +83,8 @@ int ChannelCount(const QString& path) {
 TestServices::TestServices()
     : settings(sandbox.Path(QStringLiteral("settings.ini"))),
       environment(sandbox.MakeFolder(QStringLiteral("program")),
-                  sandbox.MakeFolder(QStringLiteral("temp"))),
+                  sandbox.MakeFolder(QStringLiteral("temp")),
+                  sandbox.Path(QStringLiteral("cache"))),
       services{dialogs, shell, random, settings, environment} {}
 
 }  // namespace quenlyte::test
