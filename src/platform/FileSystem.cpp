@@ -157,6 +157,11 @@ bool CanOpenExisting(const QString& path) {
     return ok;
 }
 
+bool IsRegularFile(const QString& path) {
+    struct stat st {};
+    return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 qint64 FileLength(const QString& path) {
     if (path.isEmpty()) return -1;
     const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -220,6 +225,8 @@ bool CanOpenExisting(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly);
 }
+
+bool IsRegularFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 qint64 FileLength(const QString& path) {
     if (path.isEmpty() || QFileInfo(path).isDir()) return -1;
