@@ -256,7 +256,15 @@ void WriteNewFile(const QString& path, const QByteArray& bytes) {
         }
         throw PlatformError(errors::kPathFileAccess, file.errorString() + QStringLiteral(": ") + path);
     }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    // A full disk first shows as a short write without an error; writing the rest then
+    // fails with the system's reason ("No space left on device").
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 chunk = file.write(bytes.constData() + written, bytes.size() - written);
+        if (chunk <= 0) break;
+        written += chunk;
+    }
+    if (written != bytes.size() || !file.flush()) {
         const QString why = file.errorString();
         file.close();
         QFile::remove(path);
