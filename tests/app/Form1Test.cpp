@@ -355,5 +355,28 @@ TEST(Form1, ClosingDuringARunStopsItWithoutShowingResults) {
     EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
 }
 
+TEST(Form1, ClosingDuringAFolderScanStopsItAndEndsTheProgram) {
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "a dropped folder" : "Add All WAV File(s) In Folder");
+        MainWindow w;
+        w.Load();
+        for (int i = 0; i < 40; ++i) w.t.sandbox.MakeFile(QStringLiteral("tree/%1/%1.wav").arg(i));
+        const QString root = w.t.sandbox.Path(QStringLiteral("tree"));
+        QSignalSpy ended(w.form.get(), &Form1::ProgramEnded);
+        // Runs at the scan's first pumping of events.
+        QTimer::singleShot(0, w.form.get(), [&] { w.form->close(); });
+        if (dropped) {
+            QMimeData folder;
+            folder.setUrls({QUrl::fromLocalFile(root)});
+            DragAndDrop(w.form->ListView(), &folder);
+        } else {
+            w.t.dialogs.folderAnswers.push_back(root);
+            w.Click("PushButton3");
+        }
+        EXPECT_EQ(ended.count(), 1);
+        EXPECT_TRUE(w.Entries().isEmpty()) << "the scan went on after the close";
+    }
+}
+
 }  // namespace
 }  // namespace quenlyte
