@@ -85,7 +85,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == mWindow && (event->type() == QEvent::Move || event->type() == QEvent::Show) &&
+        if (watched == mWindow &&
+            (event->type() == QEvent::Move || event->type() == QEvent::Show) &&
             mWindow->frameGeometry().size() != mWindow->size()) {
             mWindow->removeEventFilter(this);
             CentreFrame(mWindow);

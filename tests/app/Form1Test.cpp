@@ -171,16 +171,17 @@ TEST(Form1, TheFileDialogsResultFormsAreAdded) {
     MainWindow w;
     w.Load();
     w.t.dialogs.fileAnswers = {
-        {{}},                                    // cancelled
+        {{}},                                   // cancelled
         {{QStringLiteral("/music//one.wav")}},  // each file as returned
         {{QStringLiteral("/music/a.wav"), QStringLiteral("/music/b.WAV")}},
         {{QStringLiteral("/r1.wav"), QStringLiteral("/other/x.wav")}},  // two folders
-        {{}, 20476},                                                     // too many files
+        {{}, 20476},                                                    // too many files
     };
     for (int i = 0; i < 5; ++i) w.Click("PushButton1");
-    EXPECT_EQ(w.Entries(), (QStringList{QStringLiteral("/music//one.wav"), QStringLiteral("/music/a.wav"),
-                                        QStringLiteral("/music/b.WAV"), QStringLiteral("/r1.wav"),
-                                        QStringLiteral("/other/x.wav")}));
+    EXPECT_EQ(w.Entries(),
+              (QStringList{QStringLiteral("/music//one.wav"), QStringLiteral("/music/a.wav"),
+                           QStringLiteral("/music/b.WAV"), QStringLiteral("/r1.wav"),
+                           QStringLiteral("/other/x.wav")}));
     ASSERT_EQ(w.t.dialogs.fileCalls.size(), 5u);
     EXPECT_EQ(w.t.dialogs.fileCalls[0].title, QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
     EXPECT_EQ(w.t.dialogs.fileCalls[0].filter, QStringLiteral("All WAV Files (*.wav)|*.wav|"));
