@@ -82,8 +82,9 @@ TEST(Program, ASignalEndsItAsClosingItsWindowDoesAndNothingIsLeft) {
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_TRUE(output.contains("ended")) << output.toStdString();
         EXPECT_FALSE(output.contains("box:")) << output.toStdString();
-        if (QLatin1String(c.when) == QLatin1String("running"))
+        if (QLatin1String(c.when) == QLatin1String("running")) {
             EXPECT_FALSE(output.contains("results")) << "the run stopped without showing results";
+        }
         // No copy, no tool, no work folder; no sox still at work.
         const QString privateFolder =
             temp + QStringLiteral("/quenlyte-") + QString::number(::geteuid());
