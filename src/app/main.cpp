@@ -1,8 +1,7 @@
 #include <QApplication>
 
-#include "app/Form1.h"
+#include "app/Program.h"
 #include "base/Services.h"
-#include "widgets/WindowSupport.h"
 #include "platform/Environment.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtShell.h"
@@ -13,7 +12,6 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenlyte"));
     QApplication::setOrganizationName(QStringLiteral("Brennwick"));
-    QApplication::setQuitOnLastWindowClosed(false);  // the windows say when the program ends
 
     quenlyte::QtDialogs dialogs;
     quenlyte::QtShell shell;
@@ -21,11 +19,5 @@ int main(int argc, char* argv[]) {
     quenlyte::SettingsStore settings;
     quenlyte::Environment environment = quenlyte::Environment::FromSystem();
     quenlyte::Services services{dialogs, shell, random, settings, environment};
-
-    quenlyte::Form1 form(services);
-    QObject::connect(&form, &quenlyte::Form1::ProgramEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    form.Form_Load();
-    quenlyte::CentreOnScreen(&form);
-    form.show();
-    return QApplication::exec();
+    return quenlyte::RunProgram(app, services);
 }

@@ -12,6 +12,10 @@ QString SystemTempFolder() {
     return QDir::cleanPath(QDir::tempPath());
 }
 
+QString UserCacheFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+}
+
 QString DesktopLocation() {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
@@ -25,7 +29,8 @@ QString Environment::InProgramFolder(const QString& relative) const {
 
 Environment Environment::FromSystem() {
     return Environment(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()),
-                       QDir::toNativeSeparators(SystemTempFolder()));
+                       QDir::toNativeSeparators(SystemTempFolder()),
+                       QDir::toNativeSeparators(UserCacheFolder()));
 }
 
 }  // namespace quenlyte

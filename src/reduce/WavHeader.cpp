@@ -26,10 +26,12 @@ bool IsChunkId(const char* id) {
 }
 
 // True when the bytes from offset to the end of the file are whole chunks, each padded to
-// an even length as RIFF asks (a missing last pad byte is forgiven).
+// an even length as RIFF asks (a missing last pad byte or a short padding is forgiven).
 bool TailIsChunks(QFile& file, qint64 offset, qint64 length) {
     for (int chunks = 0; offset < length && chunks < kChunkLimit; ++chunks) {
-        if (length - offset == 1) return true;  // a pad byte after the audio
+        // A pad byte, or a few bytes of padding too short to hold any chunk or audio worth
+        // reading, after the last chunk.
+        if (length - offset < kChunkHeader) return true;
         char header[kChunkHeader];
         if (!file.seek(offset) || file.read(header, kChunkHeader) != kChunkHeader) return false;
         if (!IsChunkId(header)) return false;
