@@ -67,7 +67,7 @@ public:
         }
         return BoxAnswer::Ok;
     }
-    QString OpenFiles(QObject*, const QString&, const QString&, int) override { return {}; }
+    QStringList OpenFiles(QObject*, const QString&, const QString&, int) override { return {}; }
     QString BrowseForFolder(QObject*, const QString&, const QString&) override { return mFolder; }
 
     std::mutex mutex;
