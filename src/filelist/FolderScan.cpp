@@ -71,7 +71,7 @@ bool Stopped(const bool* stop) { return stop != nullptr && *stop; }
 
 enum class Outcome { Kept, LeftOut, Removed };
 
-// The files of each folder that the collection read, in the order it read them, so the
+// The files of each folder that the collection read, as listed (unsorted), so the
 // adding operations read each folder only once. The folders read are the collected folders
 // in their order, less those that were not read.
 struct FolderReading {
@@ -83,20 +83,20 @@ using FolderReadings = std::vector<FolderReading>;
 // Looks at one folder of the scan: appends its usable subfolders to subfolders (and, when
 // asked, records its files) and says whether the folder itself stays in the result.
 Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap,
-                FolderReadings* readings, const bool* stop) {
+                FolderReadings* readings, FramePump& pump, const bool* stop) {
     const int attributes = FolderAttributes(folder);
     if (attributes < 0) return Outcome::LeftOut;
     const bool leftOut = IsLeftOut(folder, attributes);
     if (folder.size() >= kFolderPathLimit) return leftOut ? Outcome::LeftOut : Outcome::Kept;
-    PumpEvents();
+    pump.Pump();
     if (leftOut || Stopped(stop)) return Outcome::LeftOut;
     bool unlistable = false;
     trap.Step(104, [&] {
         QStringList names;
         try {
             if (readings) {
+                // The files are sorted once matched: most of them are not wanted.
                 fs::FolderEntries entries = fs::ListFolderEntries(folder);
-                SortLikeFileManager(entries.files);
                 readings->push_back({folder, std::move(entries.files)});
                 names = std::move(entries.folders);
             } else {
@@ -113,7 +113,7 @@ Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap,
         }
         const QChar separator = fs::Separator();
         for (const QString& name : std::as_const(names)) {
-            PumpEvents();
+            pump.Pump();
             if (Stopped(stop)) return;
             if (IsUsableFolderName(name)) subfolders.append(folder + name + separator);
         }
@@ -126,12 +126,14 @@ Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap,
 void CollectFolders(QStringList& folders, bool recurse, IDialogs& dialogs, FolderReadings* readings,
                     const bool* stop) {
     ErrorTrap trap(dialogs, kScanLocation);
+    // A scan looks at thousands of folders a second: the window gets its events once a frame.
+    FramePump pump;
     // The caller's folders stay (even hidden system ones, whose subfolders are not
     // listed) unless their subfolders cannot be listed.
     QStringList level;
     for (qsizetype i = 0; i < folders.size();) {
         if (Stopped(stop)) return;
-        if (Examine(folders[i], level, trap, readings, stop) == Outcome::Removed) {
+        if (Examine(folders[i], level, trap, readings, pump, stop) == Outcome::Removed) {
             folders.removeAt(i);
         } else {
             ++i;
@@ -141,7 +143,7 @@ void CollectFolders(QStringList& folders, bool recurse, IDialogs& dialogs, Folde
         for (const QString& folder : std::as_const(level)) {
             const int attributes = FolderAttributes(folder);
             if (attributes < 0) continue;
-            PumpEvents();
+            pump.Pump();
             if (Stopped(stop)) return;
             if (!IsLeftOut(folder, attributes)) folders.append(folder);
         }
@@ -153,7 +155,7 @@ void CollectFolders(QStringList& folders, bool recurse, IDialogs& dialogs, Folde
         QStringList next;
         for (const QString& folder : std::as_const(level)) {
             if (Stopped(stop)) return;
-            if (Examine(folder, next, trap, readings, stop) == Outcome::Kept)
+            if (Examine(folder, next, trap, readings, pump, stop) == Outcome::Kept)
                 folders.append(folder);
         }
         level.swap(next);
@@ -213,18 +215,23 @@ void AppendFilesOfFolders(FileListModel& list, const QStringList& folders, const
     for (const QString& collected : folders) {
         if (Stopped(stop)) return;
         const QString folder = collected.left(collected.size() - 1);
-        // A reading's names are tried for opening once, by the test below.
+        // Both sources give regular files only (the reading knows each entry's kind); each
+        // name is still tried for opening, once, by the test below.
         QStringList names;
         if (next < readings.size() && readings[next].folder == collected) {
             names = Matches(readings[next++].files, pattern);
+            SortLikeFileManager(names);
         } else {
             names = ListFolderFiles(folder, pattern);
         }
         for (const QString& name : names) {
             if (name.startsWith(QLatin1Char('~'))) continue;
             const QString path = folder + separator + name;
+            // Only a name beginning with "." can be hidden: other names need no attributes.
+            const bool hiddenName = name.startsWith(QLatin1Char('.'));
             const auto append = [&] {
-                if (IsListableFile(path) && fs::Attributes(path) != kHiddenArchiveFile) {
+                if (IsExistingFile(path) &&
+                    (!hiddenName || fs::Attributes(path) != kHiddenArchiveFile)) {
                     list.Append(CollapseDoubleBackslashes(path));
                 }
             };

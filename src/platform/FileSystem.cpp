@@ -103,8 +103,19 @@ int Attributes(const QString& path) {
 }
 
 namespace {
-// One reading of a folder: the names of the kinds asked for (a null list is not wanted).
-void ReadFolder(const QString& folder, QStringList* files, QStringList* folders) {
+// A name as read from the folder. Most names are plain ASCII, which needs no decoding.
+QString DecodeName(const char* name) {
+    const size_t length = std::strlen(name);
+    for (size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(name[i]) >= 0x80) return QFile::decodeName(name);
+    }
+    return QString::fromLatin1(name, static_cast<qsizetype>(length));
+}
+
+// One reading of a folder: the names of the kinds asked for (a null list is not wanted);
+// files and others may be the same list.
+void ReadFolder(const QString& folder, QStringList* files, QStringList* others,
+                QStringList* folders) {
     const QByteArray native = Native(folder);
     DIR* dir = folder.isEmpty() ? nullptr : ::opendir(native.constData());
     if (dir == nullptr) {
@@ -120,12 +131,15 @@ void ReadFolder(const QString& folder, QStringList* files, QStringList* folders)
     while (struct dirent* entry = ::readdir(dir)) {
         if (IsDotName(entry->d_name)) continue;
         bool isDir = entry->d_type == DT_DIR;
+        bool isRegular = entry->d_type == DT_REG;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             struct stat st {};
-            isDir = ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            const bool known = ::fstatat(dirFd, entry->d_name, &st, 0) == 0;
+            isDir = known && S_ISDIR(st.st_mode);
+            isRegular = known && S_ISREG(st.st_mode);
         }
-        QStringList* names = isDir ? folders : files;
-        if (names != nullptr) names->append(QFile::decodeName(entry->d_name));
+        QStringList* names = isDir ? folders : isRegular ? files : others;
+        if (names != nullptr) names->append(DecodeName(entry->d_name));
         errno = 0;
     }
     const int err = errno;
@@ -136,14 +150,14 @@ void ReadFolder(const QString& folder, QStringList* files, QStringList* folders)
 
 QStringList ListFolder(const QString& folder, EntryKind kind) {
     QStringList names;
-    ReadFolder(folder, kind == EntryKind::Files ? &names : nullptr,
-               kind == EntryKind::Folders ? &names : nullptr);
+    QStringList* files = kind == EntryKind::Files ? &names : nullptr;
+    ReadFolder(folder, files, files, kind == EntryKind::Folders ? &names : nullptr);
     return names;
 }
 
 FolderEntries ListFolderEntries(const QString& folder) {
     FolderEntries entries;
-    ReadFolder(folder, &entries.files, &entries.folders);
+    ReadFolder(folder, &entries.files, &entries.others, &entries.folders);
     return entries;
 }
 
@@ -217,7 +231,8 @@ QStringList ListFolder(const QString& folder, EntryKind kind) {
 }
 
 FolderEntries ListFolderEntries(const QString& folder) {
-    return {ListFolder(folder, EntryKind::Files), ListFolder(folder, EntryKind::Folders)};
+    // QDir's files are the regular ones.
+    return {ListFolder(folder, EntryKind::Files), {}, ListFolder(folder, EntryKind::Folders)};
 }
 
 bool CanOpenExisting(const QString& path) {

@@ -38,9 +38,11 @@ enum class EntryKind { Files, Folders };
 // Throws PlatformError 76 (no such folder) or 70 (permission denied), others as they come.
 QStringList ListFolder(const QString& folder, EntryKind kind);
 
-// Both kinds from one reading of the folder, as ListFolder gives them; throws the same.
+// Both kinds from one reading of the folder, as ListFolder gives them, with the files split
+// by what the reading told of them; throws the same.
 struct FolderEntries {
-    QStringList files;
+    QStringList files;   // regular files (links followed)
+    QStringList others;  // the rest that is not a folder: pipes, devices, sockets, broken links
     QStringList folders;
 };
 FolderEntries ListFolderEntries(const QString& folder);

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
@@ -57,6 +58,30 @@ TEST(FileSystem, FolderListingAndOpenTestsNeverHang) {
             EXPECT_EQ(error.Number(), errors::kPathNotFound);
         }
     }
+}
+
+// One reading gives every kind apart, names decoded as the toolkit does; the files of
+// ListFolder are the regular ones and the others together.
+TEST(FileSystem, OneReadingSortsEntriesByKind) {
+    AwkwardTree tree;
+    const QString accented = tree.box.MakeFile(QStringLiteral("\u00e9t\u00e9.wav"));
+    ::symlink(QFile::encodeName(tree.file).constData(),
+              QFile::encodeName(tree.box.Path(QStringLiteral("link-to-a.wav"))).constData());
+    auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    const fs::FolderEntries entries = fs::ListFolderEntries(tree.box.Root());
+    EXPECT_EQ(sorted(entries.files),
+              sorted({QStringLiteral("a.wav"), QStringLiteral(".hidden.wav"),
+                      QStringLiteral("link-to-a.wav"), QFileInfo(accented).fileName(),
+                      QFileInfo(tree.badName).fileName()}));
+    EXPECT_EQ(sorted(entries.others),
+              sorted({QStringLiteral("pipe.wav"), QStringLiteral("broken")}));
+    EXPECT_EQ(sorted(entries.folders), sorted({QStringLiteral("sub"), QStringLiteral(".cache"),
+                                               QStringLiteral("link-to-sub")}));
+    EXPECT_EQ(sorted(fs::ListFolder(tree.box.Root(), fs::EntryKind::Files)),
+              sorted(entries.files + entries.others));
 }
 
 TEST(FileSystem, CopyReplacingKeepsTheTargetWhenTheCopyFails) {
