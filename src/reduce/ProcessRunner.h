@@ -66,11 +66,10 @@ struct RunRequest {
 // input) and waits for its end in passes of up to 100 ms that pump window events, so the
 // windows stay responsive; a pass ends as soon as the program ends. With the request's pump
 // the events are pumped through it before each pass, while the program works; without one,
-// after each pass. With a bar, from the
-// 50th pass on the caption reads "<text>, Please wait.. N" (or "Please wait.. N" for an
-// empty text) and the bar creeps forward every 150 passes; at the end the caption goes back
-// to the text, or "Progress Bar" for an empty text. A program that cannot start returns at
-// once and leaves the bar alone.
+// after each pass. With a bar, from the 50th pass on the caption reads "<text>, Please
+// wait.. N" (or "Please wait.. N" for an empty text) and the bar creeps forward every 150
+// passes; at the end the caption goes back to the text, or "Progress Bar" for an empty text.
+// A program that cannot start returns at once and leaves the bar alone.
 RunOutcome RunAndWait(const RunRequest& request);
 
 // The wait notice on the bar after the given number of passes beyond the 50th.
