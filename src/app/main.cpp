@@ -1,19 +1,63 @@
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
 
 #include "app/Form1.h"
+#include "app/StartArguments.h"
 #include "base/Services.h"
-#include "widgets/WindowSupport.h"
+#include "base/SharedRoutines.h"
 #include "platform/Environment.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtShell.h"
 #include "platform/Random.h"
 #include "platform/Settings.h"
+#include "widgets/WindowSupport.h"
+
+namespace {
+void Write(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
+}
+
+// --help and --version are answered before the toolkit starts, so they need no display.
+bool AnsweredWithoutWindow(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    const quenlyte::StartArguments start = quenlyte::ParseStartArguments(arguments);
+    if (start.action == quenlyte::StartArguments::Action::Help) {
+        Write(stdout, quenlyte::StartHelpText());
+        return true;
+    }
+    if (start.action == quenlyte::StartArguments::Action::Version) {
+        Write(stdout, quenlyte::StartVersionText(QStringLiteral(QUENLYTE_VERSION)));
+        return true;
+    }
+    return false;
+}
+}  // namespace
 
 int main(int argc, char* argv[]) {
+    if (AnsweredWithoutWindow(argc, argv)) return 0;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenlyte"));
     QApplication::setOrganizationName(QStringLiteral("Brennwick"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.example.quenlyte.Quenlyte"));
     QApplication::setQuitOnLastWindowClosed(false);  // the windows say when the program ends
+
+    // The toolkit has taken its own options out of the arguments; the rest are ours.
+    const quenlyte::StartArguments start =
+        quenlyte::ParseStartArguments(QCoreApplication::arguments());
+    if (start.action == quenlyte::StartArguments::Action::Error) {
+        Write(stderr, QStringLiteral("quenlyte: ") + start.error +
+                          QStringLiteral("\nTry 'quenlyte --help' for more information.\n"));
+        return 2;
+    }
+    for (const QString& path : start.paths) {
+        if (!quenlyte::PathExists(path))
+            Write(stderr,
+                  QStringLiteral("quenlyte: no such file or folder: ") + path + QLatin1Char('\n'));
+    }
 
     quenlyte::QtDialogs dialogs;
     quenlyte::QtShell shell;
@@ -23,9 +67,13 @@ int main(int argc, char* argv[]) {
     quenlyte::Services services{dialogs, shell, random, settings, environment};
 
     quenlyte::Form1 form(services);
-    QObject::connect(&form, &quenlyte::Form1::ProgramEnded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&form, &quenlyte::Form1::ProgramEnded, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     form.Form_Load();
     quenlyte::CentreOnScreen(&form);
     form.show();
+    // The files named on the command line join the list once the window shows.
+    if (!start.paths.isEmpty())
+        QTimer::singleShot(0, &form, [&form, &start] { form.AddStartPaths(start.paths); });
     return QApplication::exec();
 }

@@ -39,6 +39,8 @@ appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml" ||
 # The installed programs start from the prefix; --help and --version need no display.
 version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quenlyte-cli" --version)"
 [[ "$version" == "quenlyte-cli (Quenlyte) "* ]] || fail "quenlyte-cli --version said '$version'"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quenlyte" --version |
+  grep -q '^Quenlyte ' || fail "quenlyte --version"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
