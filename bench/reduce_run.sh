@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times a whole reduction run over 200 one-second stereo WAVs against a bare shell loop of
 # `sox f -c 1 out/f` over the same files, side by side in alternating rounds, and measures the
-# program's peak memory with /usr/bin/time -v. Passes when the run takes at most 1.15 times the
+# program's peak memory with /usr/bin/time -v. Passes when the run takes at most 1.05 times the
 # loop (medians of the wall clock) and its peak memory stays under 60 MB. CPU seconds (user +
 # system, children included) are shown too: other work on the machine disturbs them less.
 # Usage: bench/reduce_run.sh [build folder]   (default: build/; ROUNDS=5, FILES=200)
@@ -60,11 +60,11 @@ peak_mb=$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')
 echo "files: $count one-second stereo WAVs, rounds: $rounds"
 echo "shell loop (s):  ${loop_times[*]}   median $loop_median"
 echo "program run (s): ${run_times[*]}   median $run_median"
-echo "ratio run/loop:  $ratio (limit 1.15)"
+echo "ratio run/loop:  $ratio (limit 1.05)"
 echo "CPU seconds:     loop median $(median "${loop_cpu[@]}"), run median $(median "${run_cpu[@]}")"
 echo "peak memory:     $peak_mb MB (limit 60)"
 ok=1
-awk -v r="$ratio" 'BEGIN { exit !(r <= 1.15) }' || { echo "FAIL: the run is slower than 1.15x the loop"; ok=0; }
+awk -v r="$ratio" 'BEGIN { exit !(r <= 1.05) }' || { echo "FAIL: the run is slower than 1.05x the loop"; ok=0; }
 [ "$peak_kb" -lt $((60 * 1024)) ] || { echo "FAIL: peak memory is 60 MB or more"; ok=0; }
 [ "$ok" = 1 ] && echo "PASS"
 [ "$ok" = 1 ]

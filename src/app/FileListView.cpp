@@ -8,8 +8,8 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-#include "widgets/WindowSupport.h"
 #include "filelist/FileListModel.h"
+#include "widgets/WindowSupport.h"
 
 namespace quenlyte {
 
@@ -87,7 +87,7 @@ void FileListView::mouseMoveEvent(QMouseEvent* event) {
 
 void FileListView::MoveDraggedEntry(const QPoint& position, int screenY) {
     const QModelIndex hover = indexAt(position);
-    if (!hover.isValid() || !mDragItem.isValid()) return;
+    if (!hover.isValid() || !mDragItem.isValid() || mModel.Locked()) return;
     const int dragRow = mDragItem.row();
     const int hoverRow = hover.row();
     const QString dragged = mModel.Text(dragRow);

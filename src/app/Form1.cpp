@@ -136,7 +136,7 @@ void Form1::AddDroppedPaths(const QStringList& paths) {
 
 ResultRecord& Form1::Results() {
     if (!mForm2) {
-        mForm2 = std::make_unique<Form2>(mServices, mList, this);
+        mForm2 = std::make_unique<Form2>(mServices, this);
         // Closing the results window ends the program as closing this one does.
         connect(mForm2.get(), &Form2::ProgramEnded, this, &Form1::ProgramEnded);
         mForm2->Form_Load();

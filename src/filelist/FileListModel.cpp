@@ -10,21 +10,21 @@ void FileListModel::Append(const QString& path) {
 }
 
 void FileListModel::RemoveAt(int row) {
-    if (row < 0 || row >= mEntries.size()) return;
+    if (mLocked || row < 0 || row >= mEntries.size()) return;
     beginRemoveRows(QModelIndex(), row, row);
     mEntries.removeAt(row);
     endRemoveRows();
 }
 
 void FileListModel::Clear() {
-    if (mEntries.isEmpty()) return;
+    if (mLocked || mEntries.isEmpty()) return;
     beginResetModel();
     mEntries.clear();
     endResetModel();
 }
 
 void FileListModel::SetText(int row, const QString& text) {
-    if (row < 0 || row >= mEntries.size() || mEntries[row] == text) return;
+    if (mLocked || row < 0 || row >= mEntries.size() || mEntries[row] == text) return;
     mEntries[row] = text;
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
@@ -46,7 +46,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole) return mHeaderText;
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return mHeaderText;
     return {};
 }
 

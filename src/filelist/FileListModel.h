@@ -17,9 +17,15 @@ public:
     const QStringList& Texts() const { return mEntries; }
 
     void Append(const QString& path);
+    // Removing, clearing and changing entries do nothing while the list is locked.
     void RemoveAt(int row);
     void Clear();
     void SetText(int row, const QString& text);
+
+    // Locked while a run works on the list: entries may be added (they wait for the next
+    // run) but not removed or moved, whatever the pointer shows.
+    void SetLocked(bool locked) { mLocked = locked; }
+    bool Locked() const { return mLocked; }
 
     // The one column's header text (empty until the window sets its column up).
     void SetHeaderText(const QString& text);
@@ -31,6 +37,7 @@ public:
 private:
     QStringList mEntries;
     QString mHeaderText;
+    bool mLocked = false;
 };
 
 }  // namespace quenlyte

@@ -8,7 +8,7 @@
 namespace quenlyte {
 
 bool RemoveSelectedEntry(FileListModel& list, const PointerState& pointer, int selectedRow) {
-    if (pointer.IsBusy()) return false;
+    if (pointer.IsBusy() || list.Locked()) return false;
     if (list.Count() == 0) return false;
     if (selectedRow < 0 || selectedRow >= list.Count()) return false;
     list.RemoveAt(selectedRow);

@@ -263,6 +263,11 @@ void CopyReplacing(const QString& source, const QString& target) {
         throw PlatformError(QFileInfo::exists(source) ? errors::kPermissionDenied : errors::kFileNotFound,
                             QStringLiteral("File not found: ") + source);
     }
+    // The save would write through a link at the target into the file it points to (which
+    // may be an original recording); the link itself is what gets replaced.
+    if (QFileInfo(target).isSymLink() && !QFile::remove(target)) {
+        throw PlatformError(errors::kPermissionDenied, QStringLiteral("Permission denied: ") + target);
+    }
     QSaveFile out(target);
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly)) {

@@ -57,7 +57,8 @@ void WriteNewFile(const QString& path, const QByteArray& bytes);
 
 // Copies source to target. The copy is written to a temporary file in the target's
 // folder and renamed over the target, so an existing target is either replaced whole
-// or left as it was. Throws PlatformError on failure.
+// or left as it was. A symbolic link at the target is replaced, never written through.
+// Throws PlatformError on failure.
 void CopyReplacing(const QString& source, const QString& target);
 
 // Deletes a file. Returns false on failure; never throws.

@@ -1,10 +1,60 @@
 #include "reduce/FileReduction.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "base/Paths.h"
-#include "base/SharedRoutines.h"
 #include "platform/FileSystem.h"
+#include "reduce/WavHeader.h"
 
 namespace quenlyte {
+
+const QString kIncompleteCopy = QStringLiteral("the copy is incomplete: the disk may be full");
+const QString kRescued = QStringLiteral(
+    "an unfinished recording: its header counted less audio than the file holds, so every "
+    "sample in the file was read");
+
+namespace {
+
+// Why a source cannot be read as a recording at all; empty when SoX may try.
+QString Refusal(const QString& source) {
+    if (source.contains(QChar::ReplacementCharacter) ||
+        QFile::decodeName(QFile::encodeName(source)) != source) {
+        return QStringLiteral("the file name is not valid text");
+    }
+    const QFileInfo info(source);
+    if (!info.exists()) return QString();  // SoX says so in its own words
+    if (info.isDir()) return QStringLiteral("it is a folder, not a file");
+    if (!info.isFile()) return QStringLiteral("it is not a regular file (a pipe or a device)");
+    return QString();
+}
+
+// The work folder's path means nothing to a person: the copy is named as such, and the
+// tool that SoX's messages begin with by its own name.
+QString ForPerson(QString text, const QString& output) {
+    if (output.isEmpty()) return text;
+    text.replace(output, QStringLiteral("the copy"));
+    const qsizetype separator = output.lastIndexOf(fs::Separator());
+    if (separator > 0) text.replace(output.left(separator + 1), QString());
+    return text;
+}
+
+// Why the copy SoX wrote is not a whole one-channel copy of the source; empty when it is.
+QString CopyFault(const ReductionJob& job) {
+    const WavFacts copy = ReadWavFacts(job.output);
+    if (!copy.isWav || !copy.AgreesWithLength()) return kIncompleteCopy;
+    if (copy.channels != 1) return QStringLiteral("the copy does not have one channel");
+    const WavFacts source = ReadWavFacts(job.source);
+    if (!source.isWav) return QString();
+    if (copy.rate != source.rate) return QStringLiteral("the copy's sample rate differs");
+    if (source.FramesCountable() && copy.FramesCountable() &&
+        copy.Frames(false) != source.Frames(job.rescue)) {
+        return kIncompleteCopy;
+    }
+    return QString();
+}
+
+}  // namespace
 
 QStringList SoxArguments(const QString& source, const QString& output) {
     return {QStringLiteral("--no-glob"), source, QStringLiteral("-c"), QStringLiteral("1"),
@@ -15,21 +65,42 @@ ReductionJob PlanReduction(const QString& source, const QString& output) {
     ReductionJob job;
     job.source = source;
     job.output = output;
+    job.refusal = Refusal(source);
+    if (!job.refusal.isEmpty()) return job;
+    job.rescue = ReadWavFacts(source).Unfinished();
     job.arguments = SoxArguments(source, output);
+    // SoX's per-file option, just before the file it applies to: read to the end of the file.
+    if (job.rescue) job.arguments.insert(1, QStringLiteral("--ignore-length"));
     return job;
 }
 
 ReductionResult JudgeReduction(const ReductionJob& job, const RunOutcome& outcome) {
     ReductionResult result;
-    if (job.refusal.isEmpty() && outcome.Succeeded() && PathExists(job.output) &&
-        !IsFolderPath(job.output)) {
-        result.verdict = Verdict::Reduced;
-        result.sizeAfter = fs::FileLength(job.output);
-        return result;
+    if (!job.refusal.isEmpty()) {
+        result.reason = job.refusal;
+    } else if (!outcome.Succeeded()) {
+        result.reason = ForPerson(outcome.errorLine, job.output);
+    } else if (!fs::Exists(job.output) || QFileInfo(job.output).isDir()) {
+        result.reason = QString();  // SoX said nothing and wrote nothing
+    } else {
+        result.reason = CopyFault(job);
+        if (result.reason.isEmpty()) {
+            QStringList warnings = outcome.warnings;
+            // Reading past the header's count is what the rescue asked SoX to do.
+            if (job.rescue) {
+                warnings.removeIf([](const QString& line) {
+                    return line.contains(QLatin1String("overriding size"));
+                });
+                warnings.prepend(kRescued);
+            }
+            result.verdict = warnings.isEmpty() ? Verdict::Reduced : Verdict::Warning;
+            result.reason = ForPerson(warnings.join(QLatin1Char('\n')), job.output);
+            result.sizeAfter = fs::FileLength(job.output);
+            return result;
+        }
     }
-    // A partial output (a killed SoX, a full disk) must not pass for a reduced file.
+    // A partial or wrong output must not pass for a reduced file.
     if (!job.output.isEmpty()) DeleteTempFile(job.output);
-    result.reason = job.refusal.isEmpty() ? outcome.errorLine : job.refusal;
     return result;
 }
 

@@ -44,6 +44,10 @@ struct ReductionResult {
 // default outcome): checks the copy against the source and deletes an unusable one.
 ReductionResult JudgeReduction(const ReductionJob& job, const RunOutcome& outcome);
 
+// The reasons a person reads for a copy that is not whole, and for a rescued recording.
+extern const QString kIncompleteCopy;
+extern const QString kRescued;
+
 // SoX's arguments for one file: "--no-glob" keeps SoX from expanding "[", "*" and "?"
 // in the names.
 QStringList SoxArguments(const QString& source, const QString& output);

@@ -13,7 +13,9 @@ qint64 FileSize2(const QString& path) {
 
 namespace {
 // size / unit rounded to a whole number, a half going up; exact integer arithmetic.
-qint64 RoundedQuotient(qint64 size, qint64 unit) { return size / unit + ((size % unit) * 2 >= unit ? 1 : 0); }
+qint64 RoundedQuotient(qint64 size, qint64 unit) {
+    return size / unit + ((size % unit) * 2 >= unit ? 1 : 0);
+}
 
 // "#,###": the nearest whole number with digit grouping.
 QString WholeText(qint64 value) { return QLocale().toString(value); }
@@ -38,7 +40,8 @@ QString FormatFileSize(qint64 size) {
     constexpr qint64 kMega = kKilo * 1024;
     constexpr qint64 kGiga = kMega * 1024;
     if (size > 1 && size < kKilo) return WholeText(size) + QStringLiteral(" Bytes");
-    if (size >= kKilo && size < kMega) return WholeText(RoundedQuotient(size, kKilo)) + QStringLiteral(" KB");
+    if (size >= kKilo && size < kMega)
+        return WholeText(RoundedQuotient(size, kKilo)) + QStringLiteral(" KB");
     if (size >= kMega && size < kGiga) return TwoDecimalsText(size, kMega) + QStringLiteral(" MB");
     if (size >= kGiga) return TwoDecimalsText(size, kGiga) + QStringLiteral(" GB");
     return QString();

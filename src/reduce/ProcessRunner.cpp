@@ -28,6 +28,7 @@ RunOutcome DecideOutcome(bool normalExit, int exitStatus, const QByteArray& erro
         const QString line = QString::fromLocal8Bit(raw).trimmed();
         if (line.isEmpty()) continue;
         if (firstLine.isEmpty()) firstLine = line;
+        if (line.contains(QLatin1String(" WARN "))) outcome.warnings.append(line);
         if (line.contains(QLatin1String(" FAIL "))) {
             failLine = line;
             break;

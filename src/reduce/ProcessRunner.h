@@ -27,6 +27,8 @@ struct RunOutcome {
     // The first error output line that contains " FAIL ", else the first error output line;
     // for a program that could not start, why. Empty when there was none.
     QString errorLine;
+    // Every error output line that contains " WARN ", in order.
+    QStringList warnings;
 
     bool Succeeded() const { return status == RunStatus::Succeeded; }
 };

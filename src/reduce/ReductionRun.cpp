@@ -24,8 +24,6 @@ const QString ReductionRun::kLocation =
 
 namespace {
 constexpr int kNoWindow = 0;
-constexpr int kSubscriptOutOfRange = 9;
-constexpr int kDivisionByZero = 11;
 
 QString JoinPath(const QString& folder, const QString& name) {
     return folder + fs::Separator() + name;
@@ -69,14 +67,21 @@ void ReductionRun::PushButton2_Click() {
     if (mBusy) return;  // [100]
     mBusy = true;       // [102]
     mAbandoned = false;
+    mFiles.SetLocked(true);
     struct BusyReset {
         bool& busy;
-        ~BusyReset() { busy = false; }  // [198]
-    } busyReset{mBusy};
+        FileListModel& files;
+        ~BusyReset() {
+            busy = false;  // [198]
+            files.SetLocked(false);
+        }
+    } busyReset{mBusy, mFiles};
 
     ErrorTrap trap(mServices.dialogs, kLocation);
-    if (trap.Test(104, [&] { return mFiles.Count() > 0; })) {
-        ReduceList(trap);
+    // The run works on the entries as they stand now; each row keeps its source.
+    const QStringList sources = mFiles.Texts();
+    if (trap.Test(104, [&] { return !sources.isEmpty(); })) {
+        ReduceList(trap, sources);
     } else {
         trap.Step(196, [&] {
             mServices.dialogs.MessageBox(QStringLiteral("No files added."), style::kOkOnly,
@@ -85,7 +90,7 @@ void ReductionRun::PushButton2_Click() {
     }
 }
 
-void ReductionRun::ReduceList(ErrorTrap& trap) {
+void ReductionRun::ReduceList(ErrorTrap& trap, const QStringList& sources) {
     trap.Step(106, [&] { mHost.Results().Clear(); });
     trap.Step(108, [&] { mHost.Results().mColFiles.clear(); });
     trap.Step(108, [&] { mPointer.Set(PointerState::kBusy); });
@@ -131,20 +136,10 @@ void ReductionRun::ReduceList(ErrorTrap& trap) {
         environment = ToolEnvironment(work);
     });
 
-    int count = 0;
-    trap.Step(130, [&] { count = mFiles.Count(); });
+    const int count = sources.size();
     for (int i = 0; i < count && !mAbandoned; ++i) {
-        QString source;
-        trap.Step(132, [&] {
-            if (i >= mFiles.Count())
-                throw PlatformError(kSubscriptOutOfRange, QStringLiteral("Subscript out of range"));
-            source = mFiles.Text(i);
-        });
-        trap.Step(134, [&] {
-            if (mFiles.Count() == 0)
-                throw PlatformError(kDivisionByZero, QStringLiteral("Division by zero"));
-            mBar.SetValue((i + 1.0) / mFiles.Count() * 100);
-        });
+        const QString& source = sources.at(i);
+        trap.Step(134, [&] { mBar.SetValue((i + 1.0) / count * 100); });
         trap.Step(136,
                   [&] { mBar.SetText(QStringLiteral("Processing: ") + FileNameFromPath(source)); });
         trap.Step(138, [&] { PumpEvents(); });
@@ -177,7 +172,7 @@ void ReductionRun::ReduceList(ErrorTrap& trap) {
             request.bar = &mBar;
             request.text = mBar.Text();
             request.value = RoundHalfEven(mBar.Value());
-            request.count = mFiles.Count();
+            request.count = count;
             request.stop = &mAbandoned;
             outcome = RunAndWait(request);
         });
@@ -186,8 +181,11 @@ void ReductionRun::ReduceList(ErrorTrap& trap) {
                 result = JudgeReduction(job, outcome);
                 return result.verdict != Verdict::Failed;
             })) {
-            trap.Step(
-                174, [&] { mHost.Results().SetSizeAfter(row, FormatFileSize(FileSize2(output))); });
+            trap.Step(174, [&] {
+                mHost.Results().SetSizeAfter(row, FormatFileSize(FileSize2(output)));
+                if (result.verdict == Verdict::Warning)
+                    mHost.Results().SetWarning(row, result.reason);
+            });
         } else {
             trap.Step(176, [&] { mHost.Results().SetFailed(row, result.reason); });
         }

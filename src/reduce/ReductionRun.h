@@ -4,9 +4,9 @@
 #include <QStringList>
 
 #include "base/Pointer.h"
+#include "base/ProgressView.h"
 #include "base/Services.h"
 #include "filelist/FileListModel.h"
-#include "base/ProgressView.h"
 #include "reduce/ResultRecord.h"
 
 namespace quenlyte {
@@ -44,7 +44,7 @@ public:
     void Abandon() { mAbandoned = mBusy; }
 
 private:
-    void ReduceList(ErrorTrap& trap);
+    void ReduceList(ErrorTrap& trap, const QStringList& sources);
 
     Services& mServices;
     FileListModel& mFiles;

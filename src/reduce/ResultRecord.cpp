@@ -15,7 +15,7 @@ void ResultRecord::Clear() {
 int ResultRecord::AddRow(const QString& source) {
     const int row = mRows.size();
     beginInsertRows(QModelIndex(), row, row);
-    mRows.append(Row{source, QString(), QString(), QString()});
+    mRows.append(Row{source, {}, {}, {}, {}});
     endInsertRows();
     return row;
 }
@@ -30,7 +30,21 @@ void ResultRecord::SetSizeAfter(int row, const QString& text) {
     if (row < 0 || row >= mRows.size()) return;
     mRows[row].sizeAfter = text;
     mRows[row].errorLine.clear();
+    mRows[row].warning.clear();
     Changed(row, 2);
+}
+
+void ResultRecord::SetWarning(int row, const QString& warning) {
+    if (row < 0 || row >= mRows.size()) return;
+    mRows[row].warning = warning;
+    Changed(row, 2);
+}
+
+QStringList ResultRecord::Sources() const {
+    QStringList sources;
+    sources.reserve(mRows.size());
+    for (const Row& row : mRows) sources.append(row.source);
+    return sources;
 }
 
 void ResultRecord::SetFailed(int row, const QString& errorLine) {
@@ -48,7 +62,7 @@ void ResultRecord::SetHeaderText(int column, const QString& text) {
 
 void ResultRecord::Changed(int row, int column) {
     const QModelIndex changed = index(row, column);
-    emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::ToolTipRole});
+    emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::ToolTipRole, Qt::DecorationRole});
 }
 
 int ResultRecord::rowCount(const QModelIndex& parent) const {
@@ -72,9 +86,12 @@ QVariant ResultRecord::data(const QModelIndex& index, int role) const {
                 return row.sizeAfter;
         }
     }
-    if (role == Qt::ToolTipRole && index.column() == 2 && row.Failed()) {
+    if (index.column() != 2) return {};
+    if (role == Qt::ToolTipRole && row.Failed()) {
         return row.errorLine.isEmpty() ? kNoOutput : row.errorLine;
     }
+    if (role == Qt::ToolTipRole && !row.warning.isEmpty()) return row.warning;
+    if (role == Qt::DecorationRole && !row.warning.isEmpty()) return mWarningDecoration;
     return {};
 }
 

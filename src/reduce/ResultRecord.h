@@ -22,7 +22,8 @@ public:
         QString source;
         QString sizeBefore;
         QString sizeAfter;
-        QString errorLine;  // SoX's first error line, for a failed row
+        QString errorLine;  // why the row failed, for a failed row
+        QString warning;    // what was wrong with the source of a reduced row
         bool Failed() const { return sizeAfter == kFailToReduce; }
     };
 
@@ -40,6 +41,14 @@ public:
     void SetSizeAfter(int row, const QString& text);
     // Marks the row as failed: "Fail to reduce", keeping the error line for its tool tip.
     void SetFailed(int row, const QString& errorLine);
+    // Marks a reduced row whose source SoX read with a warning: its "Size After" cell shows
+    // the warning decoration and the warning in its tool tip.
+    void SetWarning(int row, const QString& warning);
+    // What a marked cell shows beside its text (an icon, given by the window).
+    void SetWarningDecoration(const QVariant& decoration) { mWarningDecoration = decoration; }
+
+    // The source path of every row, in order.
+    QStringList Sources() const;
 
     int Count() const { return mRows.size(); }
     const Row& RowAt(int row) const { return mRows.at(row); }
@@ -58,6 +67,7 @@ private:
 
     QVector<Row> mRows;
     QString mHeaders[kColumns];
+    QVariant mWarningDecoration;
 };
 
 }  // namespace quenlyte

@@ -14,19 +14,17 @@
 #include "base/ErrorTrap.h"
 #include "base/Paths.h"
 #include "base/SharedRoutines.h"
-#include "widgets/WindowSupport.h"
-#include "filelist/FileListModel.h"
 #include "platform/Events.h"
 #include "platform/FileSystem.h"
+#include "widgets/WindowSupport.h"
 
 namespace quenlyte {
 
-Form2::Form2(Services& services, FileListModel& mainList, QWidget* mainWindow)
+Form2::Form2(Services& services, QWidget* mainWindow)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       mServices(services),
-      mMainList(mainList),
       mMainWindow(mainWindow) {
     setObjectName(QStringLiteral("Form2"));
     setFixedSize(Twips(8040), Twips(5850));
@@ -41,6 +39,7 @@ Form2::Form2(Services& services, FileListModel& mainList, QWidget* mainWindow)
 
     mListView1 = Place(new QTreeView(this), QStringLiteral("ListView1"), 120, 120, 7800, 3135);
     mListView1->setModel(&mRecord);
+    mRecord.SetWarningDecoration(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     SetUpReportView(mListView1);
     mListView1->setTextElideMode(Qt::ElideMiddle);  // long paths keep their file name in view
 
@@ -102,7 +101,13 @@ void Form2::Form_Load() {
     trap.Step(122, [&] { mListView1->setColumnWidth(2, Twips(1300)); });
 }
 
-void Form2::PushButton6_Click() { SaveResults(*this, mServices.dialogs); }
+void Form2::PushButton6_Click() {
+    if (mSaving) return;  // a second click while a save pumps events
+    mSaving = true;
+    mSaveStopped = false;
+    SaveResults(*this, mServices.dialogs);
+    mSaving = false;
+}
 
 void Form2::PushButton7_Click() {
     PickOutputFolder(mServices, this, [this](const QString& folder) { SetText1(folder); });
@@ -111,6 +116,7 @@ void Form2::PushButton7_Click() {
 void Form2::PushButton8_Click() {
     ErrorTrap trap(mServices.dialogs,
                    QStringLiteral("in Tolvane2021/08/31.Form2.PushButton8_Click "));
+    mSaveStopped = mSaving;
     DeleteTempOutputs(trap, 104, 108);
     trap.Step(112, [&] { mMainWindow->show(); });
     trap.Step(114, [&] { hide(); });
@@ -119,6 +125,7 @@ void Form2::PushButton8_Click() {
 void Form2::closeEvent(QCloseEvent* event) {
     ErrorTrap trap(mServices.dialogs,
                    QStringLiteral("in Tolvane2021/08/31.Form2.Form_QueryUnload "));
+    mSaveStopped = mSaving;
     DeleteTempOutputs(trap, 102, 106);
     // The closing is never cancelled; the hidden main window is not closed separately.
     event->accept();
@@ -153,7 +160,7 @@ void Form2::Text1_Change() {
     }
 }
 
-QStringList Form2::SourcePaths() const { return mMainList.Texts(); }
+QStringList Form2::SourcePaths() const { return mRecord.Sources(); }
 
 QStringList Form2::TempOutputPaths() const { return mRecord.mColFiles; }
 

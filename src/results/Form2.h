@@ -16,7 +16,6 @@ class QTreeView;
 namespace quenlyte {
 
 class ErrorTrap;
-class FileListModel;
 class PointerBinder;
 
 // The results window: the rows of the last run, the naming choice, the target folder,
@@ -26,9 +25,8 @@ class PointerBinder;
 class Form2 : public QWidget, private ISaveSource {
     Q_OBJECT
 public:
-    // mainList is the main window's file list (the sources of a save); mainWindow is shown
-    // again by "< Back". Neither is owned.
-    Form2(Services& services, FileListModel& mainList, QWidget* mainWindow);
+    // mainWindow is shown again by "< Back"; it is not owned.
+    Form2(Services& services, QWidget* mainWindow);
 
     // The load steps: colours, caption and icon, the custom pointer, the target folder from
     // the settings, the list's columns. Run once, after construction.
@@ -60,14 +58,16 @@ private:
     QStringList TempOutputPaths() const override;
     OutputNaming Naming() const override;
     QString TargetFolderText() const override;
+    bool SaveStopped() const override { return mSaveStopped; }
 
     Services& mServices;
-    FileListModel& mMainList;
     QWidget* mMainWindow;
     ResultRecord mRecord;
     PointerState mPointer;
     PointerBinder* mPointerBinder = nullptr;
     bool mAssigningText1 = false;
+    bool mSaving = false;
+    bool mSaveStopped = false;
 
     QTreeView* mListView1 = nullptr;
     QGroupBox* mFrame3 = nullptr;

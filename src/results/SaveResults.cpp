@@ -55,6 +55,7 @@ void SaveResults(const ISaveSource& source, IDialogs& dialogs) {
     trap.Step(108, [&] { count = source.SourcePaths().size(); });
     for (int row = 0; row < count; ++row) {
         trap.Step(110, [] { PumpEvents(); });
+        if (source.SaveStopped()) return;
         QString sourcePath;
         // A row that is gone (the list changed while events were pumped) is reported and
         // skipped, never saved under another row's name.
@@ -69,6 +70,7 @@ void SaveResults(const ISaveSource& source, IDialogs& dialogs) {
         trap.Step(136, [&] { fs::CopyReplacing(EntryAt(source.TempOutputPaths(), row), target); });
     }
 
+    if (source.SaveStopped()) return;
     trap.Step(140, [&] {
         dialogs.MessageBox(QStringLiteral("Done."), style::kOkOnly, ApplicationTitle());
     });

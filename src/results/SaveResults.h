@@ -30,18 +30,23 @@ QString TargetPath(const QString& folderText, const QString& fileName);
 class ISaveSource {
 public:
     virtual ~ISaveSource() = default;
-    // The main window's file list: the full source paths, in list order.
+    // The source path of every result row, in row order (not the main list, which may have
+    // changed since the run).
     virtual QStringList SourcePaths() const = 0;
     // The temporary output of each source, aligned with SourcePaths by position.
     virtual QStringList TempOutputPaths() const = 0;
     virtual OutputNaming Naming() const = 0;
     // The target folder exactly as typed (not trimmed).
     virtual QString TargetFolderText() const = 0;
+    // True once the user left the results window during the save: the save stops after the
+    // file it is on and shows nothing more.
+    virtual bool SaveStopped() const = 0;
 };
 
 // "Save Results": copies every temporary output into the target folder under its output
 // name, replacing a file of that name (a failed copy leaves it as it was), then shows
-// "Done.". Each failure (a row without output, a target that cannot be written) is reported
+// "Done.". A target that is a symbolic link is replaced by the copy; the file it pointed to
+// is left alone. Each failure (a row without output, a target that cannot be written) is reported
 // once through the error trap and the save goes on with the next file. A target folder
 // that does not exist, or is empty or a file, gets "Folder does not exist. Please select
 // another folder." and nothing is copied.

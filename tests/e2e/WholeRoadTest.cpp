@@ -5,15 +5,18 @@
 #include <sys/resource.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <csignal>
 
+#include "app/FileListView.h"
 #include "app/Form1.h"
 #include "filelist/FileListModel.h"
 #include "platform/FileSystem.h"
@@ -179,6 +182,99 @@ TEST(WholeRoad, FromListedFilesToSavedOneChannelCopies) {
     EXPECT_FALSE(QFile::exists(secondOutput));
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(programEnded.count(), 1);
+}
+
+// The list changes under a run: an entry dragged, one deleted, a folder added (whose end
+// puts the pointer back to the arrow). The run still reduces what was listed when it began,
+// and every saved copy holds its own source's audio.
+TEST(WholeRoad, EveryCopyIsSavedUnderItsOwnSourcesName) {
+    test::TestServices t;
+    const QStringList names{QStringLiteral("long.wav"), QStringLiteral("short.wav"),
+                            QStringLiteral("middle.wav"), QStringLiteral("tiny.wav")};
+    const double seconds[] = {2.0, 0.3, 1.0, 0.1};
+    QStringList sources;
+    for (int i = 0; i < names.size(); ++i)
+        sources << t.sandbox.MakeWav(QStringLiteral("in/") + names[i], 2, seconds[i]);
+    const QString later = t.sandbox.MakeFolder(QStringLiteral("later"));
+    t.sandbox.MakeWav(QStringLiteral("later/added.wav"), 2, 0.5);
+    const QString out = t.sandbox.MakeFolder(QStringLiteral("out"));
+
+    Form1 main(t.services);
+    main.Form_Load();
+    main.show();
+    for (const QString& source : sources) main.List().Append(source);
+
+    QStringList duringRun;
+    QTimer::singleShot(0, &main, [&] {
+        t.dialogs.folderAnswers.push_back(later);
+        Click(&main, "PushButton3");  // "Add All WAV File(s) In Folder" ends with the arrow
+        FileListView* list = main.ListView();
+        QWidget* viewport = list->viewport();
+        auto centre = [&](int row) { return list->visualRect(main.List().index(row)).center(); };
+        QTest::mousePress(viewport, Qt::LeftButton, {}, centre(0));
+        for (int row : {1, 2}) QTest::mouseMove(viewport, centre(row));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(2));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(1));
+        QTest::keyClick(list, Qt::Key_Delete);
+        Click(&main, "PushButton7");  // "Clear List"
+        duringRun = main.List().Texts();
+    });
+    Click(&main, "PushButton2");
+
+    // Adding was allowed; moving, deleting and clearing were not.
+    EXPECT_EQ(duringRun, sources + QStringList{later + Sep() + QStringLiteral("added.wav")});
+    EXPECT_EQ(main.List().Texts(), duringRun);
+    Form2* results = main.ResultsWindow();
+    ASSERT_NE(results, nullptr);
+    const ResultRecord& record = results->Record();
+    ASSERT_EQ(record.Count(), sources.size());
+    for (int i = 0; i < sources.size(); ++i) EXPECT_EQ(record.RowAt(i).source, sources[i]);
+
+    // The list is free again once the run ended.
+    main.List().RemoveAt(4);
+    EXPECT_EQ(main.List().Texts(), sources);
+    main.List().SetText(0, sources[1]);
+    main.List().SetText(1, sources[0]);
+
+    results->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(out);
+    Click(results, "PushButton6");
+    for (const QString& source : sources) {
+        const QString copy =
+            out + Sep() + QFileInfo(source).completeBaseName() + QStringLiteral("-reduced.wav");
+        SCOPED_TRACE(S(copy));
+        EXPECT_EQ(test::ChannelCount(copy), 1);
+        EXPECT_EQ(test::SampleFrames(copy), test::SampleFrames(source));
+    }
+    results->close();
+}
+
+// "< Back" pressed during a save: the save stops after the file it is on and raises no box
+// for the copies "< Back" deleted.
+TEST(WholeRoad, LeavingTheResultsWindowStopsASave) {
+    test::TestServices t;
+    QStringList sources;
+    for (int i = 0; i < 6; ++i)
+        sources << t.sandbox.MakeWav(QStringLiteral("in/take%1.wav").arg(i), 2, 0.1);
+    const QString out = t.sandbox.MakeFolder(QStringLiteral("out"));
+    Form1 main(t.services);
+    main.Form_Load();
+    main.show();
+    for (const QString& source : sources) main.List().Append(source);
+    Click(&main, "PushButton2");
+    Form2* results = main.ResultsWindow();
+    ASSERT_NE(results, nullptr);
+    results->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(out);
+    t.dialogs.boxes.clear();
+
+    QTimer::singleShot(0, results, [&] { Click(results, "PushButton8"); });
+    Click(results, "PushButton6");
+
+    EXPECT_TRUE(t.dialogs.boxes.empty()) << S(t.dialogs.BoxTexts().join(QLatin1Char('\n')));
+    EXPECT_LT(Names(out).size(), sources.size());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(results->isVisible());
+    // Whatever was saved is whole.
+    for (const QString& name : Names(out)) EXPECT_EQ(test::ChannelCount(out + Sep() + name), 1);
 }
 
 }  // namespace

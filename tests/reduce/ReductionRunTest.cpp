@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <optional>
 
 #include "ReduceTestSupport.h"
 #include "base/ErrorTrap.h"
@@ -265,7 +266,7 @@ TEST(ReductionRun, ToolFilesAlreadyPresentAreUsedUntouchedAndDeleted) {
     f.ExpectIdleAfterRun();
 }
 
-TEST(ReductionRun, OnlyACleanEndWithAnOutputCountsAsReduced) {
+TEST(ReductionRun, OnlyACleanEndWithAWholeCopyCountsAsReduced) {
     struct Case {
         const char* what;
         const char* script;  // a stand-in for sox; its sixth argument is the output
@@ -273,7 +274,10 @@ TEST(ReductionRun, OnlyACleanEndWithAnOutputCountsAsReduced) {
         const char* toolTip;
     };
     const Case cases[] = {
-        {"clean end", "printf partial > \"$6\"; exit 0", true, ""},
+        {"clean end", "exec sox \"$@\"", true, ""},
+        // Ended cleanly and said nothing, but what it wrote is no whole copy.
+        {"cut copy", "printf partial > \"$6\"; exit 0", false,
+         "the copy is incomplete: the disk may be full"},
         {"full disk",
          "printf partial > \"$6\"; echo 'sox FAIL sox: No space left on device' >&2; exit 0", false,
          "sox FAIL sox: No space left on device"},
@@ -293,8 +297,8 @@ TEST(ReductionRun, OnlyACleanEndWithAnOutputCountsAsReduced) {
         ASSERT_EQ(f.Record().Count(), 1);
         const ResultRecord::Row& row = f.Record().RowAt(0);
         EXPECT_EQ(row.Failed(), !c.reduced);
-        EXPECT_EQ(row.sizeAfter,
-                  c.reduced ? QStringLiteral("7 Bytes") : QStringLiteral("Fail to reduce"));
+        EXPECT_EQ(row.sizeAfter, c.reduced ? FormatFileSize(FileSize2(f.Record().mColFiles[0]))
+                                           : QStringLiteral("Fail to reduce"));
         EXPECT_EQ(f.ToolTip(0), QString::fromUtf8(c.toolTip));
         // A partial output must not stay behind to be saved as a result.
         EXPECT_EQ(QFileInfo::exists(f.Record().mColFiles[0]), c.reduced);
@@ -459,6 +463,53 @@ TEST(ReductionRun, PathPieces) {
             << c.path;
         EXPECT_EQ(ExtensionOf(QString::fromUtf8(c.path)), QString::fromUtf8(c.extension)) << c.path;
     }
+}
+
+}  // namespace
+}  // namespace quenlyte
+
+namespace quenlyte {
+namespace {
+
+// A damaged source keeps its row but is marked; a pipe fails at once; a copy the disk had no
+// room for fails; none of the reasons shows the work folder.
+TEST(ReductionRun, DamagedSourcesAreMarkedAndCopiesWithoutRoomFail) {
+    RunFixture f;
+    f.host.record.SetWarningDecoration(QStringLiteral("warning icon"));
+    const QByteArray whole =
+        test::ReadBytes(f.t.sandbox.MakeWav(QStringLiteral("model.wav"), 2, 1.0));
+    f.AddFile(QStringLiteral("cut.wav"), whole.left(whole.size() / 2));
+    const QString pipe = f.t.sandbox.Path(QStringLiteral("in/pipe.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    f.files.Append(pipe);
+    f.AddFile(QStringLiteral("big.wav"), whole);
+    // While sox writes the copy of big.wav, no file may grow past 20 KB, as on a full disk.
+    std::optional<test::FileSizeLimit> full;
+    f.bar.onText = [&](const QString& text) {
+        if (text == QStringLiteral("Processing: big.wav")) full.emplace(20000);
+    };
+
+    f.run.PushButton2_Click();
+    full.reset();
+
+    ASSERT_EQ(f.Record().Count(), 3);
+    const ResultRecord::Row& cut = f.Record().RowAt(0);
+    EXPECT_FALSE(cut.Failed());
+    EXPECT_TRUE(f.ToolTip(0).contains(QStringLiteral("Premature EOF")))
+        << f.ToolTip(0).toStdString();
+    const QModelIndex cutCell = f.host.record.index(0, 2);
+    EXPECT_EQ(f.host.record.data(cutCell, Qt::DecorationRole).toString(),
+              QStringLiteral("warning icon"));
+    EXPECT_EQ(test::SampleFrames(f.Record().mColFiles[0]), (whole.size() / 2 - 44) / 4);
+
+    EXPECT_TRUE(f.Record().RowAt(1).Failed());
+    EXPECT_EQ(f.ToolTip(1), QStringLiteral("it is not a regular file (a pipe or a device)"));
+
+    EXPECT_TRUE(f.Record().RowAt(2).Failed());
+    EXPECT_FALSE(f.ToolTip(2).contains(f.Work())) << f.ToolTip(2).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(f.Record().mColFiles[2]));
+    EXPECT_FALSE(f.host.record.data(f.host.record.index(2, 2), Qt::DecorationRole).isValid());
+    f.ExpectIdleAfterRun();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,7 +48,7 @@ struct Fixture {
     std::unique_ptr<Form2> form;
 
     explicit Fixture(Services* services = nullptr) {
-        form = std::make_unique<Form2>(services ? *services : t.services, mainList, &mainWindow);
+        form = std::make_unique<Form2>(services ? *services : t.services, &mainWindow);
     }
     template <typename T>
     T* Find(const QString& name) const {
@@ -193,9 +194,8 @@ TEST(Form2, TypingStoresEveryTextAndTheNextStartShowsTheLast) {
     EXPECT_EQ(f.Stored(keys::kOutputFolder), QStringLiteral("/tmp/"));
 
     // A new program start with the same settings file.
-    FileListModel list;
     QWidget main;
-    Form2 next(f.t.services, list, &main);
+    Form2 next(f.t.services, &main);
     next.Form_Load();
     EXPECT_EQ(next.findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), QStringLiteral("/tmp/"));
     EXPECT_TRUE(f.t.dialogs.boxes.empty());
@@ -374,6 +374,28 @@ TEST(Form2, SaveResultsUsesTheWindowsChoiceAndFolder) {
     EXPECT_EQ(f.t.dialogs.boxes[1].text, QStringLiteral("Done."));
     for (const QString& output : {outputs[0], outputs[2]})
         EXPECT_TRUE(QFile::exists(output)) << "the outputs stay";
+}
+
+// A reduced row whose source was damaged shows an icon in its "Size After" cell and the
+// warning in the cell's tool tip; its size stays readable.
+TEST(Form2, AMarkedRowShowsAnIconAndItsWarning) {
+    Fixture f;
+    f.form->Form_Load();
+    f.FillRun();
+    const QString warning = QStringLiteral("sox WARN wav: Premature EOF on .wav input file");
+    f.form->Record().SetWarning(0, warning);
+    f.form->show();
+    QTest::qWait(1);
+
+    const QModelIndex cell = f.form->Record().index(0, 2);
+    const QVariant icon = f.form->Record().data(cell, Qt::DecorationRole);
+    ASSERT_TRUE(icon.canConvert<QIcon>());
+    EXPECT_FALSE(icon.value<QIcon>().isNull());
+    EXPECT_EQ(f.form->Record().data(cell, Qt::ToolTipRole).toString(), warning);
+    EXPECT_EQ(f.form->Record().data(cell, Qt::DisplayRole).toString(), QStringLiteral("17.27 KB"));
+    EXPECT_FALSE(f.form->Record().data(f.form->Record().index(2, 2), Qt::DecorationRole).isValid());
+    const QString shots = qEnvironmentVariable("QUENLYTE_SHOTS");
+    if (!shots.isEmpty()) f.form->grab().save(shots + QStringLiteral("/form2-marked.png"));
 }
 
 }  // namespace

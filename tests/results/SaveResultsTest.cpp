@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <memory>
 
@@ -35,6 +36,8 @@ struct Source : ISaveSource {
     QStringList TempOutputPaths() const override { return outputs; }
     OutputNaming Naming() const override { return naming; }
     QString TargetFolderText() const override { return folder; }
+    bool SaveStopped() const override { return stopped; }
+    bool stopped = false;
 };
 
 // A finished run: stereo sources in "in", their one-channel outputs in "temp".
@@ -108,7 +111,8 @@ TEST(SaveResults, CopiesEveryOutputUnderItsNameThenSaysDone) {
             EXPECT_EQ(Names(run.box.Path(QStringLiteral("out"))), expected);
             for (int i = 0; i < 3; ++i) {
                 const QString saved = run.Out(OutputFileName(run.source.sources[i], naming));
-                EXPECT_EQ(test::ReadBytes(saved), test::ReadBytes(run.source.outputs[i])) << S(saved);
+                EXPECT_EQ(test::ReadBytes(saved), test::ReadBytes(run.source.outputs[i]))
+                    << S(saved);
                 EXPECT_EQ(test::ChannelCount(saved), 1);
                 EXPECT_TRUE(QFile::exists(run.source.outputs[i]))
                     << "saving copies, it never moves";
@@ -176,7 +180,8 @@ TEST(SaveResults, ReplacesEarlierCopiesWithoutAskingAndMakesNoOthers) {
         EXPECT_EQ(dialogs.BoxTexts(), QStringList{kDone});
         EXPECT_EQ(Names(box.Path(QStringLiteral("out"))),
                   QStringList{QStringLiteral("x-reduced.wav")});
-        EXPECT_EQ(test::ReadBytes(box.Path(QStringLiteral("out/x-reduced.wav"))), test::ReadBytes(source.outputs[1]));
+        EXPECT_EQ(test::ReadBytes(box.Path(QStringLiteral("out/x-reduced.wav"))),
+                  test::ReadBytes(source.outputs[1]));
     }
 }
 
@@ -212,6 +217,33 @@ TEST(SaveResults, ATargetThatCannotBeWrittenStaysAsItWas) {
             << which;
         EXPECT_EQ(dialogs.boxes[1].text, kDone);
     }
+}
+
+// A link at the target's name (x-reduced.wav pointing at the original x.wav) is replaced by
+// the copy; the original stays byte for byte.
+TEST(SaveResults, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
+    FinishedRun run({QStringLiteral("a.wav")});
+    const QByteArray original = test::ReadBytes(run.source.sources[0]);
+    const QString target = run.Out(QStringLiteral("a-reduced.wav"));
+    ASSERT_TRUE(QFile::link(run.source.sources[0], target));
+    test::FakeDialogs dialogs;
+
+    SaveResults(run.source, dialogs);
+
+    EXPECT_EQ(test::ReadBytes(run.source.sources[0]), original);
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(test::ReadBytes(target), test::ReadBytes(run.source.outputs[0]));
+    EXPECT_EQ(dialogs.BoxTexts(), QStringList{kDone});
+}
+
+// The user left the results window during the save: nothing more is copied or said.
+TEST(SaveResults, AStoppedSaveEndsWithoutAWord) {
+    FinishedRun run({QStringLiteral("a.wav"), QStringLiteral("b.wav")});
+    run.source.stopped = true;
+    test::FakeDialogs dialogs;
+    SaveResults(run.source, dialogs);
+    EXPECT_TRUE(Names(run.box.Path(QStringLiteral("out"))).isEmpty());
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 }  // namespace

@@ -27,6 +27,11 @@ AwkwardTree::AwkwardTree()
     badName = QFile::decodeName(raw);
 }
 
+AwkwardTree::~AwkwardTree() {
+    const QByteArray raw = QFile::encodeName(box.Root()) + "/bad\xff\xfe.wav";
+    ::unlink(raw.constData());
+}
+
 Sandbox::Sandbox() : mRoot(QDir::toNativeSeparators(mDir.path())) {}
 
 QString Sandbox::Path(const QString& relative) const {
@@ -72,13 +77,20 @@ int RunProgram(const QString& program, const QStringList& args, QString* output)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-int ChannelCount(const QString& path) {
+namespace {
+// The number soxi prints for one of its options, or -1.
+qint64 SoxiNumber(const char* option, const QString& path) {
     QString output;
-    if (RunProgram(QStringLiteral("soxi"), {QStringLiteral("-c"), path}, &output) != 0) return -1;
+    if (RunProgram(QStringLiteral("soxi"), {QLatin1String(option), path}, &output) != 0) return -1;
     bool ok = false;
-    const int channels = output.trimmed().toInt(&ok);
-    return ok ? channels : -1;
+    const qint64 number = output.trimmed().toLongLong(&ok);
+    return ok ? number : -1;
 }
+}  // namespace
+
+int ChannelCount(const QString& path) { return static_cast<int>(SoxiNumber("-c", path)); }
+
+qint64 SampleFrames(const QString& path) { return SoxiNumber("-s", path); }
 
 TestServices::TestServices()
     : settings(sandbox.Path(QStringLiteral("settings.ini"))),

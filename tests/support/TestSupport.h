@@ -38,6 +38,10 @@ private:
 // dot-folder, a broken link, a link to the folder, a named pipe and a name that is not UTF-8.
 struct AwkwardTree {
     AwkwardTree();
+    // Removes the name that is not UTF-8 itself: the temporary folder cannot.
+    ~AwkwardTree();
+    AwkwardTree(const AwkwardTree&) = delete;
+    AwkwardTree& operator=(const AwkwardTree&) = delete;
     Sandbox box;
     QString file, folder, dotFile, dotFolder, brokenLink, folderLink, fifo;
     QString badName;  // a name that is not valid UTF-8
@@ -75,6 +79,9 @@ int RunProgram(const QString& program, const QStringList& args, QString* output 
 
 // The number of channels of an audio file, read with soxi (-1 on failure).
 int ChannelCount(const QString& path);
+
+// The number of sample frames of an audio file, read with soxi (-1 on failure).
+qint64 SampleFrames(const QString& path);
 
 // Fakes for what needs a person or chance, a real settings file and a real environment
 // pointing at sandbox folders (program folder "program", temporary folder "temp").
