@@ -45,7 +45,7 @@ for round in $(seq 1 "$rounds"); do
       peaks+=("$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")")
       run_cpu+=("$(awk -F': ' '/User time|System time/ {sum += $2} END {printf "%.3f", sum}' "$work/time.txt")")
       grep -q "reduced $count of $count" "$work/run.txt" || { cat "$work/run.txt"; exit 1; }
-      rm -f "$work"/temp/quenlyte-*/rtanek*
+      rm -f "$work"/temp/quenlyte-*/*/rtanek*
     fi
   done
 done

@@ -13,6 +13,10 @@ QString SystemTempFolder() {
     return QDir::cleanPath(QDir::tempPath());
 }
 
+QString UserCacheFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+}
+
 QString DesktopLocation() {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
@@ -37,7 +41,8 @@ QString Environment::InProgramFolder(const QString& relative) const {
 
 Environment Environment::FromSystem() {
     return Environment(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()),
-                       QDir::toNativeSeparators(SystemTempFolder()));
+                       QDir::toNativeSeparators(SystemTempFolder()),
+                       QDir::toNativeSeparators(UserCacheFolder()));
 }
 
 }  // namespace quenlyte

@@ -1,21 +1,25 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <array>
 
 namespace quenlyte {
 
-// The SoX program and the two libraries it loads, carried inside the program as resources
-// of type "CUSTOM" (":/CUSTOM/101" to ":/CUSTOM/103"), filled from the installed SoX when
-// the program is built. A run writes them into its working folder and deletes them at its end.
+class Environment;
+
+// The SoX program and the libraries it loads, carried inside the program as resources
+// of type "CUSTOM" (":/CUSTOM/101" onwards), filled from the installed SoX when the program
+// is built. A run writes them into a folder of this running program and deletes them at
+// its end.
 struct CarriedFile {
     int resourceId;
-    const char* fileName;  // the name written into the working folder
+    const char* fileName;  // the name written into the tool's folder
     bool isProgram;        // the file the run starts
 };
 
-// In the order of writing and deleting: the program, then its two libraries.
+// In the order of writing and deleting: the program, then its libraries.
 #ifdef Q_OS_WIN
 inline constexpr std::array<CarriedFile, 3> kCarriedFiles{
     {{101, "sox.exe", true}, {102, "pthreadgc2.dll", false}, {103, "zlib1.dll", false}}};
@@ -23,6 +27,36 @@ inline constexpr std::array<CarriedFile, 3> kCarriedFiles{
 inline constexpr std::array<CarriedFile, 3> kCarriedFiles{
     {{101, "sox", true}, {102, "libsox.so.3", false}, {103, "libz.so.1", false}}};
 #endif
+
+// The carried tool written out for this running program, ready to start.
+struct PreparedTool {
+    // This program's own folder below the temporary folder: the reduced copies go here.
+    QString workFolder;
+    // The folder that holds the tool's files: the work folder, or this program's own folder
+    // below the user's cache folder when programs may not run from the temporary folder.
+    QString toolFolder;
+    // The program to start, and the environment to start it with: its libraries are found
+    // in toolFolder, and it takes no options from the user's environment.
+    QString program;
+    QProcessEnvironment environment;
+};
+
+// Writes the carried tool for this running program into its own work folder below the
+// environment's temporary folder (see WorkFolder.h). Where programs may not run from there
+// (a noexec mount), the files are deleted again and written into this program's own
+// folder below the user's cache folder instead. Files of the same names already present
+// are used as they are. Throws PlatformError with a reason a person can read when the
+// work folder cannot be had, a file cannot be written, or no folder can run the tool.
+PreparedTool PrepareTool(const Environment& environment);
+
+// The same in two steps, for callers that report them apart: workFolder is the result of
+// PrepareWorkFolder for the temporary folder; cacheFolder is the user's cache folder ("" for
+// none).
+PreparedTool PrepareToolIn(const QString& workFolder, const QString& cacheFolder);
+
+// Deletes the tool's files from its folder, in the order of kCarriedFiles; a file that
+// cannot be deleted stays, without a report. The work folder and the copies in it stay.
+void RemoveTool(const PreparedTool& tool);
 
 // The bytes of resource id of type "CUSTOM". Throws PlatformError 326 when there is none.
 QByteArray LoadCustomResource(int id);

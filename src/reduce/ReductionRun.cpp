@@ -1,6 +1,5 @@
 #include "reduce/ReductionRun.h"
 
-#include <QFile>
 #include <QProcessEnvironment>
 #include <algorithm>
 
@@ -27,20 +26,6 @@ constexpr int kNoWindow = 0;
 
 QString JoinPath(const QString& folder, const QString& name) {
     return folder + fs::Separator() + name;
-}
-
-// SoX started from the working folder loads the carried libraries from there, and takes
-// no options from the user's environment.
-QProcessEnvironment ToolEnvironment(const QString& workFolder) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("SOX_OPTS"));
-#ifndef Q_OS_WIN
-    const QString searchPath = environment.value(QStringLiteral("LD_LIBRARY_PATH"));
-    environment.insert(
-        QStringLiteral("LD_LIBRARY_PATH"),
-        searchPath.isEmpty() ? workFolder : workFolder + QLatin1Char(':') + searchPath);
-#endif
-    return environment;
 }
 
 }  // namespace
@@ -95,10 +80,12 @@ void ReductionRun::ReduceList(ErrorTrap& trap, const QStringList& sources) {
     trap.Step(108, [&] { mHost.Results().mColFiles.clear(); });
     trap.Step(108, [&] { mPointer.Set(PointerState::kBusy); });
 
-    // [110] to [126]: the working folder and the carried tool in it. A refused folder is
-    // reported once; the files of the run then fail with the reason.
+    // [110] to [128]: this program's work folder, and the carried tool written out ready to
+    // start (below the cache folder where the temporary folder may not run programs). A
+    // failure is reported once; the files of the run then fail with the reason.
     QString work;
     QString workError;
+    PreparedTool tool;
     trap.Step(110, [&] {
         try {
             work = PrepareWorkFolder(mServices.environment.TempFolder());
@@ -107,33 +94,22 @@ void ReductionRun::ReduceList(ErrorTrap& trap, const QStringList& sources) {
             throw;
         }
     });
-    int label = 110;
-    for (const CarriedFile& file : kCarriedFiles) {
-        const QString path =
-            work.isEmpty() ? QString() : JoinPath(work, QString::fromLatin1(file.fileName));
-        QByteArray bytes;
-        const bool loaded = trap.Step(label, [&] { bytes = LoadCustomResource(file.resourceId); });
-        if (loaded && !work.isEmpty() && trap.Test(label + 2, [&] { return !PathExists(path); })) {
-            trap.Step(label + 4, [&] {
-                SaveBytesToFile(bytes, path);
-                if (file.isProgram &&
-                    !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
-                                                     QFile::ExeOwner | QFile::ReadUser |
-                                                     QFile::WriteUser | QFile::ExeUser)) {
-                    throw PlatformError(errors::kPermissionDenied,
-                                        QStringLiteral("Permission denied: ") + path);
-                }
-            });
-        }
-        label += 6;
+    if (!work.isEmpty()) {
+        trap.Step(114, [&] {
+            try {
+                tool = PrepareToolIn(work, mServices.environment.CacheFolder());
+            } catch (const PlatformError& error) {
+                workError = error.Description();
+                throw;
+            }
+        });
     }
 
     QString program;
     QProcessEnvironment environment;
     trap.Step(128, [&] {
-        if (!work.isEmpty())
-            program = JoinPath(work, QString::fromLatin1(kCarriedFiles[0].fileName));
-        environment = ToolEnvironment(work);
+        program = tool.program;
+        environment = tool.environment;
     });
 
     const int count = sources.size();
@@ -191,13 +167,7 @@ void ReductionRun::ReduceList(ErrorTrap& trap, const QStringList& sources) {
         }
     }
 
-    label = 180;
-    for (const CarriedFile& file : kCarriedFiles) {
-        trap.Step(label, [&] {
-            if (!work.isEmpty()) DeleteTempFile(JoinPath(work, QString::fromLatin1(file.fileName)));
-        });
-        label += 2;
-    }
+    trap.Step(180, [&] { RemoveTool(tool); });
     if (mAbandoned) {
         for (const QString& output : mHost.Results().mColFiles) DeleteTempFile(output);
         return;

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "base/Paths.h"
 #include "platform/PlatformError.h"
 #include "reduce/CarriedTool.h"
+#include "reduce/FileReduction.h"
 #include "reduce/WorkFolder.h"
 #include "support/TestSupport.h"
 
@@ -20,7 +22,8 @@ TEST(CarriedTool, ResourcesHoldTheInstalledToolByteForByte) {
     for (std::size_t i = 0; i < kCarriedFiles.size(); ++i) {
         const QByteArray bytes = LoadCustomResource(kCarriedFiles[i].resourceId);
         EXPECT_GT(bytes.size(), 1000) << kCarriedFiles[i].fileName;
-        EXPECT_EQ(bytes, test::ReadBytes(QString::fromUtf8(installed[i]))) << kCarriedFiles[i].fileName;
+        EXPECT_EQ(bytes, test::ReadBytes(QString::fromUtf8(installed[i])))
+            << kCarriedFiles[i].fileName;
     }
     try {
         LoadCustomResource(104);
@@ -28,6 +31,39 @@ TEST(CarriedTool, ResourcesHoldTheInstalledToolByteForByte) {
     } catch (const PlatformError& error) {
         EXPECT_EQ(error.Number(), 326);
     }
+}
+
+TEST(CarriedTool, PrepareToolWritesARunnableToolIntoThisProgramsOwnFolder) {
+    test::TestServices t;
+    const QString source = t.sandbox.MakeWav(QStringLiteral("in/a.wav"), 2);
+    qputenv("SOX_OPTS", "--version");
+    const PreparedTool tool = PrepareTool(t.environment);
+    qunsetenv("SOX_OPTS");
+
+    EXPECT_EQ(tool.workFolder, PrepareWorkFolder(t.environment.TempFolder()));
+    EXPECT_EQ(tool.toolFolder, tool.workFolder);
+    EXPECT_EQ(tool.program, tool.toolFolder + QStringLiteral("/sox"));
+    for (const CarriedFile& file : kCarriedFiles) {
+        const QString path = tool.toolFolder + QLatin1Char('/') + QLatin1String(file.fileName);
+        EXPECT_EQ(test::ReadBytes(path), LoadCustomResource(file.resourceId)) << file.fileName;
+    }
+    EXPECT_TRUE(
+        tool.environment.value(QStringLiteral("LD_LIBRARY_PATH")).startsWith(tool.toolFolder));
+    EXPECT_FALSE(tool.environment.contains(QStringLiteral("SOX_OPTS")));
+    EXPECT_FALSE(QFileInfo::exists(t.environment.CacheFolder())) << "no need for the cache";
+
+    // The prepared tool runs as it is.
+    QProcess sox;
+    sox.setProcessEnvironment(tool.environment);
+    const QString output = tool.workFolder + QStringLiteral("/out.wav");
+    sox.start(tool.program, SoxArguments(source, output));
+    ASSERT_TRUE(sox.waitForFinished(-1));
+    EXPECT_EQ(sox.exitCode(), 0) << sox.readAllStandardError().toStdString();
+    EXPECT_EQ(test::ChannelCount(output), 1);
+
+    RemoveTool(tool);
+    EXPECT_EQ(QDir(tool.workFolder).entryList(QDir::Files), QStringList{QStringLiteral("out.wav")})
+        << "the tool's files go, the copies stay";
 }
 
 TEST(CarriedTool, SaveBytesToFileWritesOnlyWhereNothingIs) {
@@ -65,17 +101,28 @@ TEST(CarriedTool, DeleteTempFileRemovesWhatItCanAndNeverComplains) {
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
-TEST(WorkFolder, IsAPrivateFolderOfThisUserBelowTheTemporaryFolder) {
+TEST(WorkFolder, IsThisProgramsOwnFolderInAPrivateFolderOfThisUser) {
     test::Sandbox box;
     const QString temp = box.MakeFolder(QStringLiteral("temp"));
     ::umask(022);
     const QString work = PrepareWorkFolder(temp);
-    EXPECT_EQ(work, temp + QStringLiteral("/quenlyte-") + QString::number(::geteuid()));
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(work).constData(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(PrepareWorkFolder(temp), work) << "an existing private folder is used again";
+    const QString privateFolder =
+        temp + QStringLiteral("/quenlyte-") + QString::number(::geteuid());
+    EXPECT_EQ(QFileInfo(work).absolutePath(), privateFolder);
+    EXPECT_TRUE(
+        QFileInfo(work).fileName().startsWith(QString::number(::getpid()) + QLatin1Char('-')));
+    for (const QString& folder : {privateFolder, work}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder.toStdString();
+    }
+    EXPECT_EQ(PrepareWorkFolder(temp), work) << "the same program keeps its folder";
+
+    QDir(work).removeRecursively();
+    const QString again = PrepareWorkFolder(temp);
+    EXPECT_NE(again, work) << "a vanished folder is made anew";
+    EXPECT_TRUE(QFileInfo(again).isDir());
 }
 
 TEST(WorkFolder, RefusesAFolderOthersCouldHavePreparedOrUse) {

@@ -46,10 +46,13 @@ struct RunFixture {
     test::FakeReductionHost host;
     ReductionRun run{services, files, bar, pointer, host};
 
-    QString Work() const {
+    // The private folder below the sandbox's temporary folder, and this program's own work
+    // folder inside it (made by the first call).
+    QString Private() const {
         return t.environment.TempFolder() + QStringLiteral("/quenlyte-") +
                QString::number(::geteuid());
     }
+    QString Work() const { return PrepareWorkFolder(t.environment.TempFolder()); }
     QString AddWav(const QString& name, int channels = 2, int bits = 16) {
         const QString path = t.sandbox.MakeWav(QStringLiteral("in/") + name, channels, 0.2, bits);
         files.Append(path);
@@ -73,8 +76,7 @@ struct RunFixture {
     }
     // Puts a file into the working folder before the run, as a leftover would be.
     QString Plant(const QString& name, const QByteArray& bytes) {
-        const QString path =
-            PrepareWorkFolder(t.environment.TempFolder()) + QLatin1Char('/') + name;
+        const QString path = Work() + QLatin1Char('/') + name;
         WriteExecutable(path, bytes);
         return path;
     }
@@ -226,7 +228,7 @@ TEST(ReductionRun, AnEmptyListOnlySaysNoFilesAdded) {
     EXPECT_TRUE(f.bar.texts.isEmpty());
     EXPECT_TRUE(f.bar.values.empty());
     EXPECT_EQ(f.pointer.Code(), PointerState::kDefault);
-    EXPECT_FALSE(QFileInfo::exists(f.Work()));
+    EXPECT_FALSE(QFileInfo::exists(f.Private()));
     EXPECT_FALSE(f.run.Busy());
 }
 
@@ -331,19 +333,19 @@ TEST(ReductionRun, ARefusedWorkingFolderIsReportedOnceAndNothingInItRuns) {
         {"a symbolic link to another folder",
          [&](RunFixture& f, const QByteArray& sox) {
              makeFolder(f.t.sandbox.Path(QStringLiteral("elsewhere")), 0700, sox);
-             QFile::link(f.t.sandbox.Path(QStringLiteral("elsewhere")), f.Work());
+             QFile::link(f.t.sandbox.Path(QStringLiteral("elsewhere")), f.Private());
          }},
         {"open to everybody",
-         [&](RunFixture& f, const QByteArray& sox) { makeFolder(f.Work(), 0777, sox); }},
+         [&](RunFixture& f, const QByteArray& sox) { makeFolder(f.Private(), 0777, sox); }},
         {"open to the group",
-         [&](RunFixture& f, const QByteArray& sox) { makeFolder(f.Work(), 0750, sox); }},
+         [&](RunFixture& f, const QByteArray& sox) { makeFolder(f.Private(), 0750, sox); }},
     };
     if (root) {
-        cases.push_back({"owned by another user", [&](RunFixture& f, const QByteArray& sox) {
-                             makeFolder(f.Work(), 0700, sox);
-                             ASSERT_EQ(
-                                 ::chown(QFile::encodeName(f.Work()).constData(), 65534, 65534), 0);
-                         }});
+        cases.push_back(
+            {"owned by another user", [&](RunFixture& f, const QByteArray& sox) {
+                 makeFolder(f.Private(), 0700, sox);
+                 ASSERT_EQ(::chown(QFile::encodeName(f.Private()).constData(), 65534, 65534), 0);
+             }});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

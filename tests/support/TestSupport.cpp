@@ -95,7 +95,8 @@ qint64 SampleFrames(const QString& path) { return SoxiNumber("-s", path); }
 TestServices::TestServices()
     : settings(sandbox.Path(QStringLiteral("settings.ini"))),
       environment(sandbox.MakeFolder(QStringLiteral("program")),
-                  sandbox.MakeFolder(QStringLiteral("temp"))),
+                  sandbox.MakeFolder(QStringLiteral("temp")),
+                  sandbox.Path(QStringLiteral("cache"))),
       services{dialogs, shell, random, settings, environment} {}
 
 }  // namespace quenlyte::test

@@ -84,7 +84,8 @@ int ChannelCount(const QString& path);
 qint64 SampleFrames(const QString& path);
 
 // Fakes for what needs a person or chance, a real settings file and a real environment
-// pointing at sandbox folders (program folder "program", temporary folder "temp").
+// pointing at sandbox folders (program folder "program", temporary folder "temp", cache
+// folder "cache", which does not exist until something makes it).
 struct TestServices {
     TestServices();
 
