@@ -1,9 +1,12 @@
 // quenlyte-cli: the command-line program. It links the core library only: no window system.
 #include <QCoreApplication>
 #include <QThread>
+#include <csignal>
 #include <cstdio>
 
 #include "cli/CliOptions.h"
+#include "cli/CliRun.h"
+#include "platform/Environment.h"
 
 namespace {
 void Write(FILE* stream, const QString& text) {
@@ -33,6 +36,10 @@ int main(int argc, char* argv[]) {
         Write(stdout, quenlyte::cli::VersionText());
         return 0;
     }
-    Write(stderr, QStringLiteral("quenlyte-cli: reducing is not built yet\n"));
-    return 1;
+#ifndef Q_OS_WIN
+    // A closed standard output (quenlyte-cli ... | head) must not end the program before it
+    // has cleaned up; the write fails instead and the run goes on.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    return quenlyte::cli::RunCommandLine(parsed.options, quenlyte::Environment::FromSystem());
 }

@@ -6,4 +6,6 @@ namespace quenlyte {
 
 void PumpEvents() { QCoreApplication::processEvents(); }
 
+void WaitForEvents() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+
 }  // namespace quenlyte

@@ -6,4 +6,8 @@ namespace quenlyte {
 // long operation works on the user-interface thread.
 void PumpEvents();
 
+// Sleeps until at least one event arrives (a started program ended or wrote, a timer ran
+// out, work handed back from another thread) and runs the events that are waiting.
+void WaitForEvents();
+
 }  // namespace quenlyte

@@ -1,0 +1,21 @@
+#include "cli/StderrDialogs.h"
+
+#include "cli/Console.h"
+
+namespace quenlyte::cli {
+
+BoxAnswer StderrDialogs::MessageBox(const QString& text, int style, const QString& caption) {
+    Q_UNUSED(caption);
+    WriteError(text.trimmed());
+    return (style & style::kYesNo) == style::kYesNo ? BoxAnswer::No : BoxAnswer::Ok;
+}
+
+QString StderrDialogs::OpenFiles(QObject*, const QString&, const QString&, int) {
+    return QString();
+}
+
+QString StderrDialogs::BrowseForFolder(QObject*, const QString&, const QString&) {
+    return QString();
+}
+
+}  // namespace quenlyte::cli
