@@ -42,6 +42,17 @@ version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/que
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quenlyte" --version |
   grep -q '^Quenlyte ' || fail "quenlyte --version"
 
+# The installed quenlyte-cli reduces a real file: one of the installed examples.
+mkdir -p "$prefix/work/temp" "$prefix/work/out"
+sample="$prefix/share/quenlyte/Samples/stereo-tone-16bit-44k.wav"
+TEMP="$prefix/work/temp" XDG_CACHE_HOME="$prefix/work/cache" \
+  "$prefix/bin/quenlyte-cli" -o "$prefix/work/out" "$sample" >"$prefix/work/lines.txt" ||
+  fail "the installed quenlyte-cli failed: $(cat "$prefix/work/lines.txt")"
+copy="$prefix/work/out/stereo-tone-16bit-44k-reduced.wav"
+[ "$(soxi -c "$copy" 2>/dev/null)" = 1 ] || fail "the installed quenlyte-cli wrote no one-channel copy"
+[ "$(soxi -s "$copy" 2>/dev/null)" = "$(soxi -s "$sample")" ] || fail "the copy lacks samples"
+grep -q "^reduced	$sample	" "$prefix/work/lines.txt" || fail "no 'reduced' line"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1
