@@ -27,7 +27,7 @@ public:
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
         return BoxAnswer::Ok;
     }
-    QString OpenFiles(QObject*, const QString&, const QString&, int) override { return {}; }
+    QStringList OpenFiles(QObject*, const QString&, const QString&, int) override { return {}; }
     QString BrowseForFolder(QObject*, const QString&, const QString&) override { return {}; }
 };
 

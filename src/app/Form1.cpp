@@ -4,13 +4,11 @@
 #include <QHeaderView>
 #include <QPushButton>
 
+#include "app/FileListView.h"
 #include "base/ApplicationTitle.h"
 #include "base/Contact.h"
 #include "base/ErrorTrap.h"
-#include "app/FileListView.h"
-#include "widgets/ProgressBar.h"
 #include "base/SharedRoutines.h"
-#include "widgets/WindowSupport.h"
 #include "filelist/AddFiles.h"
 #include "filelist/FileListOperations.h"
 #include "filelist/FolderScan.h"
@@ -18,6 +16,8 @@
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "results/Form2.h"
+#include "widgets/ProgressBar.h"
+#include "widgets/WindowSupport.h"
 
 namespace quenlyte {
 
@@ -111,7 +111,9 @@ void Form1::OpenHomePageAtRandom() {
 
 void Form1::PushButton1_Click() { AddFilesFromDialog(mServices, mList, this); }
 
-void Form1::PushButton3_Click() { AddAllWavFilesInFolder(mServices, mList, mPointer, this); }
+void Form1::PushButton3_Click() {
+    AddAllWavFilesInFolder(mServices, mList, mPointer, this, &mEnding);
+}
 
 void Form1::PushButton5_Click() {
     ErrorTrap trap(mServices.dialogs, kLocation + QStringLiteral("PushButton5_Click "));
@@ -131,7 +133,7 @@ void Form1::RemoveSelectedEntry() {
 }
 
 void Form1::AddDroppedPaths(const QStringList& paths) {
-    quenlyte::AddDroppedPaths(mServices.dialogs, mList, paths);
+    quenlyte::AddDroppedPaths(mServices.dialogs, mList, paths, &mEnding);
 }
 
 ResultRecord& Form1::Results() {
@@ -150,9 +152,19 @@ void Form1::ShowResultsAndHideMain() {
     hide();
 }
 
+void Form1::CloseProgram() {
+    if (mForm2 && mForm2->isVisible()) {
+        mForm2->close();
+    } else if (isVisible()) {
+        close();
+    }
+}
+
 void Form1::closeEvent(QCloseEvent* event) {
-    // Closing the main window ends the program at once, also in the middle of a run.
+    // Closing the main window ends the program at once, also in the middle of a run or a
+    // folder scan.
     event->accept();
+    mEnding = true;
     if (mRun->Busy()) mRun->Abandon();
     emit ProgramEnded();
 }

@@ -42,6 +42,11 @@ public:
     ResultRecord& Results() override;
     void ShowResultsAndHideMain() override;
 
+    // Ends the program as the user closing the shown window does: the results window when it
+    // is shown (its copies are deleted), else this window (a run or a folder scan stops).
+    // Does nothing once the windows are closed.
+    void CloseProgram();
+
 signals:
     // The user closed the main window: the program ends.
     void ProgramEnded();
@@ -69,6 +74,8 @@ private:
     ProgressBar* mProgressBar = nullptr;
     std::unique_ptr<ReductionRun> mRun;
     std::unique_ptr<Form2> mForm2;
+    // The program is ending: a folder scan in progress stops.
+    bool mEnding = false;
 };
 
 }  // namespace quenlyte

@@ -1,8 +1,7 @@
 #include <QApplication>
-#include <QTimer>
 #include <cstdio>
 
-#include "app/Form1.h"
+#include "app/Program.h"
 #include "app/StartArguments.h"
 #include "base/Services.h"
 #include "base/SharedRoutines.h"
@@ -11,12 +10,11 @@
 #include "platform/QtShell.h"
 #include "platform/Random.h"
 #include "platform/Settings.h"
-#include "widgets/WindowSupport.h"
 
 namespace {
 void Write(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
 }
 
 // --help and --version are answered before the toolkit starts, so they need no display.
@@ -43,7 +41,6 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Quenlyte"));
     QApplication::setOrganizationName(QStringLiteral("Brennwick"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.quenlyte.Quenlyte"));
-    QApplication::setQuitOnLastWindowClosed(false);  // the windows say when the program ends
 
     // The toolkit has taken its own options out of the arguments; the rest are ours.
     const quenlyte::StartArguments start =
@@ -65,15 +62,5 @@ int main(int argc, char* argv[]) {
     quenlyte::SettingsStore settings;
     quenlyte::Environment environment = quenlyte::Environment::FromSystem();
     quenlyte::Services services{dialogs, shell, random, settings, environment};
-
-    quenlyte::Form1 form(services);
-    QObject::connect(&form, &quenlyte::Form1::ProgramEnded, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    form.Form_Load();
-    quenlyte::CentreOnScreen(&form);
-    form.show();
-    // The files named on the command line join the list once the window shows.
-    if (!start.paths.isEmpty())
-        QTimer::singleShot(0, &form, [&form, &start] { form.AddStartPaths(start.paths); });
-    return QApplication::exec();
+    return quenlyte::RunProgram(app, services, start.paths);
 }

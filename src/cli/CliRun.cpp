@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QThreadPool>
-#include <QTimer>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,12 +11,12 @@
 #include "cli/CliInputs.h"
 #include "cli/Console.h"
 #include "cli/StderrDialogs.h"
-#include "cli/StopSignals.h"
 #include "platform/Environment.h"
 #include "platform/Events.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "platform/Process.h"
+#include "platform/TerminationSignals.h"
 #include "reduce/CarriedTool.h"
 #include "reduce/FileReduction.h"
 #include "reduce/FileSize.h"
@@ -38,8 +37,6 @@ namespace {
 constexpr int kNoWindow = 0;
 // Error output kept per file; SoX prints a line or two, so this only guards against floods.
 constexpr qsizetype kErrorOutputLimit = 256 * 1024;
-// The longest sleep between looks at the stop signals.
-constexpr int kWakeMilliseconds = 100;
 
 QString SizeText(qint64 size) {
     const QString text = FormatFileSize(size);
@@ -82,22 +79,23 @@ QString OutcomeLine(const Item& item, const FileOutcome& outcome) {
 // targets by as many copying threads, their lines printed in input order.
 class Run {
 public:
+    // stopSignal: the number of a termination signal that arrived, or 0; the run stops
+    // when it turns non-zero (it is set while events run).
     Run(const CliOptions& options, std::vector<Item> items, const PreparedTool& tool,
-        Console& console)
+        Console& console, const int& stopSignal)
         : mOptions(options),
           mItems(std::move(items)),
           mTool(tool),
           mConsole(console),
+          mStopSignal(stopSignal),
           mOutcomes(mItems.size()) {
         mCopying.setMaxThreadCount(options.jobs);
     }
 
     // Returns the signal that stopped the run, or 0 when every file was done.
     int Reduce() {
-        QTimer wake;  // the waits end now and then, so a stop signal is seen
-        wake.start(kWakeMilliseconds);
         const int total = static_cast<int>(mItems.size());
-        while (StopSignals::Received() == 0) {
+        while (mStopSignal == 0) {
             CollectEnded();
             while (MayStart()) Start(mNext++);
             PrintFinished();
@@ -107,9 +105,9 @@ public:
             if (MayStart() || AnyEnded()) continue;
             WaitForEvents();
         }
-        if (StopSignals::Received() != 0) Stop();
+        if (mStopSignal != 0) Stop();
         mConsole.ClearProgress();
-        return StopSignals::Received();
+        return mStopSignal;
     }
 
     const std::vector<FileOutcome>& Outcomes() const { return mOutcomes; }
@@ -157,7 +155,7 @@ private:
     bool MayStart() const {
         return mNext < static_cast<int>(mItems.size()) &&
                static_cast<int>(mRunning.size()) < mOptions.jobs &&
-               static_cast<int>(mCopies.size()) < mOptions.jobs && StopSignals::Received() == 0;
+               static_cast<int>(mCopies.size()) < mOptions.jobs && mStopSignal == 0;
     }
 
     bool AnyEnded() {
@@ -274,6 +272,7 @@ private:
     const std::vector<Item> mItems;
     const PreparedTool& mTool;
     Console& mConsole;
+    const int& mStopSignal;
     std::vector<FileOutcome> mOutcomes;
     std::vector<Running> mRunning;
     // The temporary copy of every file whose copy into its target is not finished yet.
@@ -358,8 +357,13 @@ int RunCommandLine(const CliOptions& options, const Environment& environment) {
         return console.Finish() ? 0 : 1;
     }
 
-    // From here on temporary files exist: a stop signal cleans them up before the end.
-    const StopSignals stopSignals;
+    // From here on temporary files exist: a termination signal (Ctrl+C, SIGTERM, SIGHUP)
+    // stops the run, which cleans them up before the end.
+    TerminationSignals termination;
+    int stopSignal = 0;
+    QObject::connect(&termination, &TerminationSignals::Received, [&stopSignal](int number) {
+        if (stopSignal == 0) stopSignal = number;
+    });
     PreparedTool tool;
     try {
         tool = PrepareTool(environment);
@@ -367,7 +371,7 @@ int RunCommandLine(const CliOptions& options, const Environment& environment) {
         WriteError(QStringLiteral("cannot prepare SoX: ") + error.Description());
         return 1;
     }
-    Run run(options, items, tool, console);
+    Run run(options, items, tool, console, stopSignal);
     const int signal = run.Reduce();
     RemoveTool(tool);
     if (signal != 0) {

@@ -10,9 +10,7 @@ BoxAnswer StderrDialogs::MessageBox(const QString& text, int style, const QStrin
     return (style & style::kYesNo) == style::kYesNo ? BoxAnswer::No : BoxAnswer::Ok;
 }
 
-QString StderrDialogs::OpenFiles(QObject*, const QString&, const QString&, int) {
-    return QString();
-}
+QStringList StderrDialogs::OpenFiles(QObject*, const QString&, const QString&, int) { return {}; }
 
 QString StderrDialogs::BrowseForFolder(QObject*, const QString&, const QString&) {
     return QString();

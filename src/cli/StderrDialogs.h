@@ -10,8 +10,8 @@ namespace quenlyte::cli {
 class StderrDialogs : public IDialogs {
 public:
     BoxAnswer MessageBox(const QString& text, int style, const QString& caption) override;
-    QString OpenFiles(QObject* owner, const QString& title, const QString& filter,
-                      int maxChars) override;
+    QStringList OpenFiles(QObject* owner, const QString& title, const QString& filter,
+                          int maxChars) override;
     QString BrowseForFolder(QObject* owner, const QString& title,
                             const QString& startFolder) override;
 };

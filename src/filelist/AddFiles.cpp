@@ -13,18 +13,21 @@
 namespace quenlyte {
 
 namespace {
-const QString kDialogTitle = QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files");
+const QString kDialogTitle =
+    QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files");
 const QString kDialogFilter = QStringLiteral("All WAV Files (*.wav)|*.wav|");
 constexpr int kMaxFileNameChars = 30000;
 }  // namespace
 
 void AddFilesFromDialog(Services& services, FileListModel& list, QObject* owner) {
-    ErrorTrap trap(services.dialogs, QStringLiteral("in Tolvane2021/08/31.Form1.PushButton1_Click "));
-    QString chosen;
+    ErrorTrap trap(services.dialogs,
+                   QStringLiteral("in Tolvane2021/08/31.Form1.PushButton1_Click "));
+    QStringList chosen;
     bool tooMany = false;
     trap.Step(100, [&] {
         try {
-            chosen = services.dialogs.OpenFiles(owner, kDialogTitle, kDialogFilter, kMaxFileNameChars);
+            chosen =
+                services.dialogs.OpenFiles(owner, kDialogTitle, kDialogFilter, kMaxFileNameChars);
         } catch (const PlatformError& error) {
             if (error.Number() != errors::kDialogBufferTooSmall) throw;
             tooMany = true;
@@ -36,24 +39,20 @@ void AddFilesFromDialog(Services& services, FileListModel& list, QObject* owner)
                                     style::kOkOnly, ApplicationTitle());
         return;
     }
-    if (chosen.isEmpty()) return;
-    const QStringList parts = chosen.split(QChar(0));
-    if (parts.size() == 1) {
-        trap.Step(106, [&] { list.Append(parts.first()); });
-        return;
-    }
-    for (int i = 1; i < parts.size(); ++i) {
-        trap.Step(110, [&] {
-            list.Append(CollapseDoubleBackslashes(parts.first() + fs::Separator() + parts[i]));
-        });
+    // Every chosen path is appended exactly as the dialog gave it, whatever its folder.
+    const int label = chosen.size() == 1 ? 106 : 110;
+    for (const QString& path : std::as_const(chosen)) {
+        trap.Step(label, [&] { list.Append(path); });
     }
 }
 
-void AddDroppedPaths(IDialogs& dialogs, FileListModel& list, const QStringList& paths) {
+void AddDroppedPaths(IDialogs& dialogs, FileListModel& list, const QStringList& paths,
+                     const bool* stop) {
     for (const QString& path : paths) {
+        if (stop != nullptr && *stop) return;
         if (!PathExists(path)) continue;  // gone between the drag and the drop
         if (IsFolderPath(path)) {
-            AppendFolderTree(list, path, QStringLiteral("*.*"), dialogs);
+            AppendFolderTree(list, path, QStringLiteral("*.*"), dialogs, stop);
         } else {
             list.Append(path);
         }

@@ -1,6 +1,8 @@
 #include "filelist/FolderScan.h"
 
+#include <QCollator>
 #include <QFile>
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -62,9 +64,10 @@ bool IsLeftOut(const QString& folder, int attributes) {
 
 bool IsUsableFolderName(const QString& name) {
     return name.size() < kFolderNameLimit && !HasUnsafeNameChars(name) &&
-           !name.contains(QLatin1Char('?')) && name != QLatin1String(".") &&
-           name != QLatin1String("..");
+           name != QLatin1String(".") && name != QLatin1String("..");
 }
+
+bool Stopped(const bool* stop) { return stop != nullptr && *stop; }
 
 enum class Outcome { Kept, LeftOut, Removed };
 
@@ -80,24 +83,26 @@ using FolderReadings = std::vector<FolderReading>;
 // Looks at one folder of the scan: appends its usable subfolders to subfolders (and, when
 // asked, records its files) and says whether the folder itself stays in the result.
 Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap,
-                FolderReadings* readings) {
+                FolderReadings* readings, const bool* stop) {
     const int attributes = FolderAttributes(folder);
     if (attributes < 0) return Outcome::LeftOut;
     const bool leftOut = IsLeftOut(folder, attributes);
     if (folder.size() >= kFolderPathLimit) return leftOut ? Outcome::LeftOut : Outcome::Kept;
     PumpEvents();
-    if (leftOut) return Outcome::LeftOut;
+    if (leftOut || Stopped(stop)) return Outcome::LeftOut;
     bool unlistable = false;
     trap.Step(104, [&] {
         QStringList names;
         try {
             if (readings) {
                 fs::FolderEntries entries = fs::ListFolderEntries(folder);
+                SortLikeFileManager(entries.files);
                 readings->push_back({folder, std::move(entries.files)});
                 names = std::move(entries.folders);
             } else {
                 names = fs::ListFolder(folder, fs::EntryKind::Folders);
             }
+            SortLikeFileManager(names);
         } catch (const PlatformError& error) {
             if (error.Number() != errors::kPermissionDenied &&
                 error.Number() != errors::kPathNotFound) {
@@ -109,6 +114,7 @@ Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap,
         const QChar separator = fs::Separator();
         for (const QString& name : std::as_const(names)) {
             PumpEvents();
+            if (Stopped(stop)) return;
             if (IsUsableFolderName(name)) subfolders.append(folder + name + separator);
         }
     });
@@ -116,14 +122,16 @@ Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap,
 }
 
 // GetSubDirectories2016, recording the files of every folder it reads when readings is given.
-void CollectFolders(QStringList& folders, bool recurse, IDialogs& dialogs,
-                    FolderReadings* readings) {
+// With stop given, the collection ends as soon as it turns true (the program is ending).
+void CollectFolders(QStringList& folders, bool recurse, IDialogs& dialogs, FolderReadings* readings,
+                    const bool* stop) {
     ErrorTrap trap(dialogs, kScanLocation);
     // The caller's folders stay (even hidden system ones, whose subfolders are not
     // listed) unless their subfolders cannot be listed.
     QStringList level;
     for (qsizetype i = 0; i < folders.size();) {
-        if (Examine(folders[i], level, trap, readings) == Outcome::Removed) {
+        if (Stopped(stop)) return;
+        if (Examine(folders[i], level, trap, readings, stop) == Outcome::Removed) {
             folders.removeAt(i);
         } else {
             ++i;
@@ -134,6 +142,7 @@ void CollectFolders(QStringList& folders, bool recurse, IDialogs& dialogs,
             const int attributes = FolderAttributes(folder);
             if (attributes < 0) continue;
             PumpEvents();
+            if (Stopped(stop)) return;
             if (!IsLeftOut(folder, attributes)) folders.append(folder);
         }
         return;
@@ -143,7 +152,9 @@ void CollectFolders(QStringList& folders, bool recurse, IDialogs& dialogs,
     while (!level.isEmpty()) {
         QStringList next;
         for (const QString& folder : std::as_const(level)) {
-            if (Examine(folder, next, trap, readings) == Outcome::Kept) folders.append(folder);
+            if (Stopped(stop)) return;
+            if (Examine(folder, next, trap, readings, stop) == Outcome::Kept)
+                folders.append(folder);
         }
         level.swap(next);
     }
@@ -196,10 +207,11 @@ QStringList Matches(const QStringList& names, const QString& pattern) {
 // taking the names recorded while collecting where there are some. With a trap, a failure
 // on one file is reported and skips that file; without one, it skips the file silently.
 void AppendFilesOfFolders(FileListModel& list, const QStringList& folders, const QString& pattern,
-                          const FolderReadings& readings, ErrorTrap* trap) {
+                          const FolderReadings& readings, ErrorTrap* trap, const bool* stop) {
     const QChar separator = fs::Separator();
     size_t next = 0;  // the next reading not yet used
     for (const QString& collected : folders) {
+        if (Stopped(stop)) return;
         const QString folder = collected.left(collected.size() - 1);
         // A reading's names are tried for opening once, by the test below.
         QStringList names;
@@ -212,7 +224,7 @@ void AppendFilesOfFolders(FileListModel& list, const QStringList& folders, const
             if (name.startsWith(QLatin1Char('~'))) continue;
             const QString path = folder + separator + name;
             const auto append = [&] {
-                if (IsExistingFile(path) && fs::Attributes(path) != kHiddenArchiveFile) {
+                if (IsListableFile(path) && fs::Attributes(path) != kHiddenArchiveFile) {
                     list.Append(CollapseDoubleBackslashes(path));
                 }
             };
@@ -230,25 +242,42 @@ void AppendFilesOfFolders(FileListModel& list, const QStringList& folders, const
 }  // namespace
 
 void GetSubDirectories2016(QStringList& folders, bool recurse, IDialogs& dialogs) {
-    CollectFolders(folders, recurse, dialogs, nullptr);
+    CollectFolders(folders, recurse, dialogs, nullptr, nullptr);
 }
 
 bool HasUnsafeNameChars(const QString& name) {
-    for (const QChar c : name) {
-        const char16_t code = c.unicode();
-        if (code < 32 || (code >= 127 && code <= 159) || code == u'?' ||
-            c == QChar::ReplacementCharacter) {
-            return true;
-        }
-    }
+    // An undecodable byte shows as U+FFFD; a name that does not survive the round trip
+    // through the file system's encoding names a different file.
+    if (name.contains(QChar::ReplacementCharacter)) return true;
     return QFile::decodeName(QFile::encodeName(name)) != name;
+}
+
+void SortLikeFileManager(QStringList& names) {
+    if (names.size() < 2) return;
+    QCollator collator;  // the user's language
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    struct Keyed {
+        QCollatorSortKey key;
+        QString name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (const QString& name : std::as_const(names))
+        keyed.push_back({collator.sortKey(name), name});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.name < b.name;  // a fixed order for equal names
+    });
+    for (qsizetype i = 0; i < names.size(); ++i) names[i] = std::move(keyed[i].name);
 }
 
 QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
     const QString base = WithSeparator(folder);
     try {
         QStringList names = Matches(fs::ListFolder(base, fs::EntryKind::Files), pattern);
-        names.removeIf([&](const QString& name) { return !IsExistingFile(base + name); });
+        names.removeIf([&](const QString& name) { return !IsListableFile(base + name); });
+        SortLikeFileManager(names);
         return names;
     } catch (const PlatformError&) {
         return {};
@@ -257,8 +286,10 @@ QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
 
 bool IsExistingFile(const QString& path) { return fs::CanOpenExisting(path); }
 
+bool IsListableFile(const QString& path) { return fs::IsRegularFile(path) && IsExistingFile(path); }
+
 void AddAllWavFilesInFolder(Services& services, FileListModel& list, PointerState& pointer,
-                            QObject* owner) {
+                            QObject* owner, const bool* stop) {
     ErrorTrap trap(services.dialogs, kAddAllLocation);
     const QString extension = QStringLiteral("wav");
     trap.Step(100, [&] { services.settings.Save(keys::kExtension, extension); });
@@ -272,17 +303,18 @@ void AddAllWavFilesInFolder(Services& services, FileListModel& list, PointerStat
     trap.Step(108, [&] { pointer.Set(PointerState::kBusy); });
     QStringList folders{folder + fs::Separator()};
     FolderReadings readings;
-    trap.Step(110, [&] { CollectFolders(folders, true, services.dialogs, &readings); });
-    AppendFilesOfFolders(list, folders, QStringLiteral("*.") + extension, readings, &trap);
+    trap.Step(110, [&] { CollectFolders(folders, true, services.dialogs, &readings, stop); });
+    AppendFilesOfFolders(list, folders, QStringLiteral("*.") + extension, readings, &trap, stop);
+    if (Stopped(stop)) return;
     trap.Step(114, [&] { pointer.Set(PointerState::kDefault); });
 }
 
 void AppendFolderTree(FileListModel& list, const QString& folder, const QString& pattern,
-                      IDialogs& dialogs) {
+                      IDialogs& dialogs, const bool* stop) {
     QStringList folders{folder + fs::Separator()};
     FolderReadings readings;
-    CollectFolders(folders, true, dialogs, &readings);
-    AppendFilesOfFolders(list, folders, pattern, readings, nullptr);
+    CollectFolders(folders, true, dialogs, &readings, stop);
+    AppendFilesOfFolders(list, folders, pattern, readings, nullptr, stop);
 }
 
 }  // namespace quenlyte

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
@@ -24,11 +25,13 @@ public:
     // A modal message box; owner may be null.
     virtual BoxAnswer MessageBox(const QString& text, int style, const QString& caption) = 0;
 
-    // A modal multi-selection file-open dialog. Returns "" when cancelled, one full path
-    // for one file, or the folder, a NUL, then the names separated by NULs for several.
-    // Throws PlatformError 20476 when that text would exceed maxChars.
-    virtual QString OpenFiles(QObject* owner, const QString& title, const QString& filter,
-                              int maxChars) = 0;
+    // A modal multi-selection file-open dialog. Returns the full path of every chosen file,
+    // exactly as chosen and in the dialog's order (files may come from several folders);
+    // empty when cancelled. Throws PlatformError 20476 when the selection's text would
+    // exceed maxChars: the classic dialog's text, the folder once and then each name,
+    // separated by NULs, where a file from another folder counts with its whole path.
+    virtual QStringList OpenFiles(QObject* owner, const QString& title, const QString& filter,
+                                  int maxChars) = 0;
 
     // A modal folder-only picker opening on startFolder. Returns the chosen folder without
     // a trailing separator (a root keeps its own), or "" when cancelled.

@@ -157,6 +157,11 @@ bool CanOpenExisting(const QString& path) {
     return ok;
 }
 
+bool IsRegularFile(const QString& path) {
+    struct stat st {};
+    return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 qint64 FileLength(const QString& path) {
     if (path.isEmpty()) return -1;
     const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -221,6 +226,8 @@ bool CanOpenExisting(const QString& path) {
     return file.open(QIODevice::ReadOnly);
 }
 
+bool IsRegularFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
 qint64 FileLength(const QString& path) {
     if (path.isEmpty() || QFileInfo(path).isDir()) return -1;
     QFile file(path);
@@ -249,7 +256,15 @@ void WriteNewFile(const QString& path, const QByteArray& bytes) {
         }
         throw PlatformError(errors::kPathFileAccess, file.errorString() + QStringLiteral(": ") + path);
     }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    // A full disk first shows as a short write without an error; writing the rest then
+    // fails with the system's reason ("No space left on device").
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 chunk = file.write(bytes.constData() + written, bytes.size() - written);
+        if (chunk <= 0) break;
+        written += chunk;
+    }
+    if (written != bytes.size() || !file.flush()) {
         const QString why = file.errorString();
         file.close();
         QFile::remove(path);

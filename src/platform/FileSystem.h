@@ -49,6 +49,10 @@ FolderEntries ListFolderEntries(const QString& folder);
 // (opened without blocking, closed at once).
 bool CanOpenExisting(const QString& path);
 
+// True when the path names a regular file (links followed): not a folder, named pipe,
+// device or socket.
+bool IsRegularFile(const QString& path);
+
 // The file's length in bytes, or -1 when it cannot be opened.
 qint64 FileLength(const QString& path);
 

@@ -22,9 +22,11 @@ BoxAnswer QtDialogs::MessageBox(const QString& text, int style, const QString& c
     box.setWindowTitle(caption);
     // The classic boxes use CR for line breaks; Qt wants LF.
     QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(shown);
-    box.setIcon((style & style::kWarning) == style::kWarning ? QMessageBox::Warning : QMessageBox::NoIcon);
+    box.setIcon((style & style::kWarning) == style::kWarning ? QMessageBox::Warning
+                                                             : QMessageBox::NoIcon);
     if ((style & 7) == style::kYesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
@@ -35,38 +37,47 @@ BoxAnswer QtDialogs::MessageBox(const QString& text, int style, const QString& c
     return BoxAnswer::Ok;
 }
 
-QString QtDialogs::OpenFiles(QObject* owner, const QString& title, const QString& filter,
-                             int maxChars) {
+QStringList QtDialogs::OpenFiles(QObject* owner, const QString& title, const QString& filter,
+                                 int maxChars) {
     // The classic filter "Description|pattern|" becomes Qt's "Description (pattern)".
     const QStringList parts = filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     QStringList qtFilters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        qtFilters.append(parts[i].contains(QLatin1Char('(')) ? parts[i]
-                                                            : parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')'));
+        qtFilters.append(parts[i].contains(QLatin1Char('('))
+                             ? parts[i]
+                             : parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')'));
     }
     const QStringList files = QFileDialog::getOpenFileNames(OwnerWidget(owner), title, QString(),
                                                             qtFilters.join(QStringLiteral(";;")));
-    if (files.isEmpty()) return QString();
-    QString result;
-    if (files.size() == 1) {
-        result = QDir::toNativeSeparators(files.first());
-    } else {
-        result = QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath());
-        for (const QString& file : files) result += QChar(0) + QFileInfo(file).fileName();
+    QStringList chosen;
+    for (const QString& file : files) chosen.append(QDir::toNativeSeparators(file));
+    // The length of the classic dialog's text: the first file's folder once, then each name,
+    // or the whole path of a file from another folder, each after a NUL.
+    qsizetype length = chosen.isEmpty() ? 0 : chosen.first().size();
+    if (chosen.size() > 1) {
+        const QString folder = QFileInfo(files.first()).absolutePath();
+        length = QDir::toNativeSeparators(folder).size();
+        for (const QString& file : files) {
+            const QFileInfo info(file);
+            length += 1 + (info.absolutePath() == folder ? info.fileName().size()
+                                                         : QDir::toNativeSeparators(file).size());
+        }
     }
-    if (result.size() > maxChars) {
+    if (length > maxChars) {
         throw PlatformError(errors::kDialogBufferTooSmall,
                             QStringLiteral("The file name buffer is too small."));
     }
-    return result;
+    return chosen;
 }
 
-QString QtDialogs::BrowseForFolder(QObject* owner, const QString& title, const QString& startFolder) {
+QString QtDialogs::BrowseForFolder(QObject* owner, const QString& title,
+                                   const QString& startFolder) {
     const QString folder = QFileDialog::getExistingDirectory(OwnerWidget(owner), title, startFolder,
                                                              QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) return QString();
     QString native = QDir::toNativeSeparators(folder);
-    if (native.size() > 1 && native.endsWith(QDir::separator()) && !QDir(folder).isRoot()) native.chop(1);
+    if (native.size() > 1 && native.endsWith(QDir::separator()) && !QDir(folder).isRoot())
+        native.chop(1);
     return native;
 }
 

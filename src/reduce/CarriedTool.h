@@ -3,30 +3,15 @@
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
-#include <array>
+
+// kCarriedFiles: the SoX program and every shared library it loads beyond the C and C++
+// runtime, carried inside the program as resources of type "CUSTOM" (":/CUSTOM/101"
+// onwards). The build fills them from the installed SoX and lists them in this header.
+#include "reduce/CarriedFiles.h"
 
 namespace quenlyte {
 
 class Environment;
-
-// The SoX program and the libraries it loads, carried inside the program as resources
-// of type "CUSTOM" (":/CUSTOM/101" onwards), filled from the installed SoX when the program
-// is built. A run writes them into a folder of this running program and deletes them at
-// its end.
-struct CarriedFile {
-    int resourceId;
-    const char* fileName;  // the name written into the tool's folder
-    bool isProgram;        // the file the run starts
-};
-
-// In the order of writing and deleting: the program, then its libraries.
-#ifdef Q_OS_WIN
-inline constexpr std::array<CarriedFile, 3> kCarriedFiles{
-    {{101, "sox.exe", true}, {102, "pthreadgc2.dll", false}, {103, "zlib1.dll", false}}};
-#else
-inline constexpr std::array<CarriedFile, 3> kCarriedFiles{
-    {{101, "sox", true}, {102, "libsox.so.3", false}, {103, "libz.so.1", false}}};
-#endif
 
 // The carried tool written out for this running program, ready to start.
 struct PreparedTool {

@@ -170,18 +170,17 @@ TEST(Form1, DeleteAndDoubleClickRemoveTheSelectionUnlessBusy) {
 TEST(Form1, TheFileDialogsResultFormsAreAdded) {
     MainWindow w;
     w.Load();
-    const QChar nul(0);
     w.t.dialogs.fileAnswers = {
-        {QString()},                                                   // cancelled
-        {QStringLiteral("/music//one.wav")},                           // one file: as returned
-        {QStringLiteral("/music") + nul + QStringLiteral("a.wav") + nul + QStringLiteral("b.WAV")},
-        {QStringLiteral("/") + nul + QStringLiteral("r1.wav") + nul + QStringLiteral("r2.wav")},  // a root
-        {QString(), 20476},                                            // too many files
+        {{}},                                    // cancelled
+        {{QStringLiteral("/music//one.wav")}},  // each file as returned
+        {{QStringLiteral("/music/a.wav"), QStringLiteral("/music/b.WAV")}},
+        {{QStringLiteral("/r1.wav"), QStringLiteral("/other/x.wav")}},  // two folders
+        {{}, 20476},                                                     // too many files
     };
     for (int i = 0; i < 5; ++i) w.Click("PushButton1");
     EXPECT_EQ(w.Entries(), (QStringList{QStringLiteral("/music//one.wav"), QStringLiteral("/music/a.wav"),
                                         QStringLiteral("/music/b.WAV"), QStringLiteral("/r1.wav"),
-                                        QStringLiteral("/r2.wav")}));
+                                        QStringLiteral("/other/x.wav")}));
     ASSERT_EQ(w.t.dialogs.fileCalls.size(), 5u);
     EXPECT_EQ(w.t.dialogs.fileCalls[0].title, QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
     EXPECT_EQ(w.t.dialogs.fileCalls[0].filter, QStringLiteral("All WAV Files (*.wav)|*.wav|"));

@@ -71,9 +71,9 @@ TEST(WholeRoad, FromListedFilesToSavedOneChannelCopies) {
     main.Form_Load();
     main.show();
 
-    // "Add WAV File(s)": the dialog returns the folder and the four names.
-    QString picked = in;
-    for (const QString& name : names) picked += QChar(0) + name;
+    // "Add WAV File(s)": the dialog returns the four files.
+    QStringList picked;
+    for (const QString& name : names) picked << in + QLatin1Char('/') + name;
     t.dialogs.fileAnswers.push_back({picked});
     Click(&main, "PushButton1");
     ASSERT_EQ(main.List().Texts(), sources);
@@ -163,7 +163,7 @@ TEST(WholeRoad, FromListedFilesToSavedOneChannelCopies) {
 
     // A second run over one file shows only its own row, in the same window, same choice.
     Click(&main, "PushButton7");  // "Clear List"
-    t.dialogs.fileAnswers.push_back({sources[1]});
+    t.dialogs.fileAnswers.push_back({QStringList{sources[1]}});
     Click(&main, "PushButton1");
     ASSERT_EQ(main.List().Count(), 1);
     Click(&main, "PushButton2");

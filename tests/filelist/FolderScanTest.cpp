@@ -111,8 +111,8 @@ TEST(FolderScan, AddsWavFilesBreadthFirstAcrossThreeLevels) {
     PointerState pointer;
     AddAllWavFilesInFolder(t.services, list, pointer, nullptr);
 
-    // Folders of one depth come in the order the platform lists them under their parent.
-    const QStringList level1 = fs::ListFolder(root, fs::EntryKind::Folders);
+    // Folders of one depth come in name order under their parent.
+    const QStringList level1{QStringLiteral("x"), QStringLiteral("y")};
     QStringList expected{root + QStringLiteral("/top.wav")};
     for (const QString& sub : level1) expected << QStringLiteral("%1/%2/%2.WAV").arg(root, sub);
     for (const QString& sub : level1) {
@@ -120,6 +120,70 @@ TEST(FolderScan, AddsWavFilesBreadthFirstAcrossThreeLevels) {
     }
     EXPECT_EQ(list.Texts(), expected);
     EXPECT_TRUE(t.dialogs.boxes.empty());
+}
+
+TEST(FolderScan, ListsEachFolderInFileManagerOrderWithQuestionMarksAsOrdinaryCharacters) {
+    test::TestServices t;
+    const QString root = t.sandbox.MakeFolder(QStringLiteral("takes"));
+    // Made in an order unlike the expected one; the names' order on disk is the file
+    // system's own.
+    const char* files[] = {"take10.wav",  "Take1.wav", "take2.wav", "b.wav",  "A.wav",
+                           "take02b.wav", "why?.wav",  "Zebra.wav", "10.wav", "9.wav"};
+    const char* folders[] = {"disc 10", "Disc 2", "what?", "disc 1"};
+    for (const char* folder : folders) {
+        t.sandbox.MakeFile(QStringLiteral("takes/%1/track 11.wav").arg(QLatin1String(folder)));
+        t.sandbox.MakeFile(QStringLiteral("takes/%1/Track 3.wav").arg(QLatin1String(folder)));
+    }
+    for (const char* file : files)
+        t.sandbox.MakeFile(QStringLiteral("takes/") + QLatin1String(file));
+    t.sandbox.MakeFile(QStringLiteral("takes/what?/deeper?/x?.wav"));
+
+    t.dialogs.folderAnswers.push_back(root);
+    FileListModel list;
+    PointerState pointer;
+    AddAllWavFilesInFolder(t.services, list, pointer, nullptr);
+
+    QStringList expected;
+    for (const char* name : {"9.wav", "10.wav", "A.wav", "b.wav", "Take1.wav", "take2.wav",
+                             "take02b.wav", "take10.wav", "why?.wav", "Zebra.wav"}) {
+        expected << root + Slash() + QLatin1String(name);
+    }
+    for (const char* folder : {"disc 1", "Disc 2", "disc 10", "what?"}) {
+        expected << root + Slash() + QLatin1String(folder) + QStringLiteral("/Track 3.wav")
+                 << root + Slash() + QLatin1String(folder) + QStringLiteral("/track 11.wav");
+    }
+    expected << root + QStringLiteral("/what?/deeper?/x?.wav");
+    EXPECT_EQ(list.Texts(), expected);
+
+    // A dropped folder and a folder listing follow the same order.
+    FileListModel dropped;
+    AppendFolderTree(dropped, root, QStringLiteral("*.*"), t.dialogs);
+    EXPECT_EQ(dropped.Texts(), expected);
+    QStringList names = ListFolderFiles(root + QStringLiteral("/disc 1"), QStringLiteral("*.wav"));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Track 3.wav"), QStringLiteral("track 11.wav")}));
+}
+
+TEST(FolderScan, SortLikeFileManager) {
+    struct Case {
+        QStringList names;
+        QStringList sorted;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{QStringLiteral("take10"), QStringLiteral("take2"), QStringLiteral("take1")},
+         {QStringLiteral("take1"), QStringLiteral("take2"), QStringLiteral("take10")}},
+        {{QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("A")},
+         {QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("b")}},
+        {{QStringLiteral("x100y"), QStringLiteral("x20y"), QStringLiteral("x3y")},
+         {QStringLiteral("x3y"), QStringLiteral("x20y"), QStringLiteral("x100y")}},
+        {{QString::fromUtf8("Ünï"), QStringLiteral("Zed"), QStringLiteral("apple")},
+         {QStringLiteral("apple"), QString::fromUtf8("Ünï"), QStringLiteral("Zed")}},
+    };
+    for (const Case& c : cases) {
+        QStringList names = c.names;
+        SortLikeFileManager(names);
+        EXPECT_EQ(names, c.sorted) << c.names.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST(FolderScan, LeavesOutWhatTheScanMustNotAdd) {
@@ -139,6 +203,11 @@ TEST(FolderScan, LeavesOutWhatTheScanMustNotAdd) {
         box.MakeFile(QString::fromUtf8("r/ünï/u.wav")),          // names the encoding keeps
         box.MakeFile(QString::fromUtf8("r/日本/j.wav")),
         in("link-to-keep.wav"),  // a linked file is a file
+        // Any name the system can decode is scanned, "?" and control characters included.
+        box.MakeFile(QStringLiteral("r/ctl\x01/u.wav")),
+        box.MakeFile(QStringLiteral("r/q?dir/u.wav")),
+        box.MakeFile(QString::fromUtf8("r/nel\u0085/u.wav")),
+        box.MakeFile(QString::fromUtf8("r/del\u007f/u.wav")),
     };
     QFile::setPermissions(in(".readonly.wav"), QFile::ReadOwner);
     Link(in("keep.wav"), in("link-to-keep.wav"));
@@ -158,10 +227,10 @@ TEST(FolderScan, LeavesOutWhatTheScanMustNotAdd) {
     MakeRawFile(Raw(root) + "/bad\xfe.wav");  // not valid UTF-8
     MakeRawFolder(Raw(root) + "/bad\xff");
     MakeRawFile(Raw(root) + "/bad\xff/b.wav");
-    for (const QString& unsafe : {QStringLiteral("ctl\x01"), QStringLiteral("q?dir"),
-                                  QString::fromUtf8("nel\u0085"), QString::fromUtf8("del\u007f")}) {
-        box.MakeFile(QStringLiteral("r/%1/u.wav").arg(unsafe));
-    }
+    // Not regular files: a scan must not add them, nor wait on them.
+    ASSERT_EQ(::mkfifo(Raw(in("pipe.wav")).constData(), 0600), 0);
+    Link(in("pipe.wav"), in("link-to-pipe.wav"));
+    Link(QStringLiteral("/dev/null"), in("device.wav"));
     t.dialogs.folderAnswers.push_back(root);
     FileListModel list;
     PointerState pointer;
@@ -186,6 +255,7 @@ TEST(FolderScan, ADroppedFolderGivesEveryFileOfEveryType) {
     box.MakeFile(QStringLiteral("drop/.hidden.txt"));
     const QString dotFolderFile = box.MakeFile(QStringLiteral("drop/.cache/c.txt"));
     box.MakeFile(QStringLiteral("drop/.cache/deeper/d.txt"));
+    ASSERT_EQ(::mkfifo(Raw(root + QStringLiteral("/pipe")).constData(), 0600), 0);
 
     FileListModel list;
     AppendFolderTree(list, root, QStringLiteral("*.*"), dialogs);
@@ -350,12 +420,10 @@ TEST(FolderScan, HasUnsafeNameChars) {
         {QString(), false},
         {QStringLiteral("Music 2021 (live) ~x"), false},
         {QString::fromUtf8("ünï 日本 \u00a0"), false},
-        {QStringLiteral("a?b"), true},
-        {QStringLiteral("tab\there"), true},
-        {QStringLiteral("\x1f"), true},
-        {QString::fromUtf8("\u007f"), true},
-        {QString::fromUtf8("\u0080"), true},
-        {QString::fromUtf8("\u009f"), true},
+        {QStringLiteral("a?b*[c]"), false},
+        {QStringLiteral("tab\there"), false},
+        {QStringLiteral("\x1f"), false},
+        {QString::fromUtf8("\u007f\u0080\u009f"), false},
         {QString::fromUtf8("bad\ufffd"), true},  // an undecodable byte
         {QString(QChar(0xD800)), true},          // half a surrogate pair
     };

@@ -172,9 +172,11 @@ TEST(ReductionRun, TwoFilesMoveTheBarAndRunTheCarriedToolFromThePrivateFolder) {
                                  QStringLiteral("Processing: b.wav at 100 pointer 11")}));
     toolFindings.removeDuplicates();
     // The program only for its owner: read, write, run (Qt shows owner and user bits: 0x7700).
-    EXPECT_EQ(toolFindings,
-              (QStringList{QStringLiteral("sox same mode 7700"), QStringLiteral("libsox.so.3 same"),
-                           QStringLiteral("libz.so.1 same")}));
+    QStringList expected{QStringLiteral("sox same mode 7700")};
+    for (const CarriedFile& file : kCarriedFiles) {
+        if (!file.isProgram) expected << QLatin1String(file.fileName) + QStringLiteral(" same");
+    }
+    EXPECT_EQ(toolFindings, expected);
     EXPECT_EQ(QFileInfo(f.Work()).permissions() & 0x0077, 0) << "the working folder is private";
     EXPECT_EQ(f.Record().Count(), 2);
     EXPECT_EQ(test::ChannelCount(f.Record().mColFiles[1]), 1);

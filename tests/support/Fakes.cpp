@@ -15,9 +15,10 @@ BoxAnswer FakeDialogs::MessageBox(const QString& text, int style, const QString&
     return (style & 7) == style::kYesNo ? BoxAnswer::Yes : BoxAnswer::Ok;
 }
 
-QString FakeDialogs::OpenFiles(QObject*, const QString& title, const QString& filter, int maxChars) {
+QStringList FakeDialogs::OpenFiles(QObject*, const QString& title, const QString& filter,
+                                   int maxChars) {
     fileCalls.push_back({title, filter, maxChars});
-    if (fileAnswers.empty()) return QString();
+    if (fileAnswers.empty()) return {};
     const FileAnswer answer = fileAnswers.front();
     fileAnswers.pop_front();
     if (answer.errorNumber != 0) throw PlatformError(answer.errorNumber, QStringLiteral("Dialog error"));

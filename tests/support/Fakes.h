@@ -29,7 +29,8 @@ public:
     };
 
     BoxAnswer MessageBox(const QString& text, int style, const QString& caption) override;
-    QString OpenFiles(QObject* owner, const QString& title, const QString& filter, int maxChars) override;
+    QStringList OpenFiles(QObject* owner, const QString& title, const QString& filter,
+                          int maxChars) override;
     QString BrowseForFolder(QObject* owner, const QString& title, const QString& startFolder) override;
 
     std::vector<Box> boxes;
@@ -37,9 +38,9 @@ public:
     // Called while a box is "open" (for example to act on the window meanwhile).
     std::function<void(const Box&)> onBox;
 
-    // OpenFiles: each entry is the dialog's result text, or an error number to throw.
+    // OpenFiles: each entry is the dialog's chosen paths, or an error number to throw.
     struct FileAnswer {
-        QString result;
+        QStringList result;
         int errorNumber = 0;
     };
     std::deque<FileAnswer> fileAnswers;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace quenlyte {
+
+// Turns the signals that ask a program to end (SIGTERM, SIGINT from Ctrl+C, SIGHUP when its
+// terminal goes away at a logout) into the Qt signal Received, delivered by the event loop
+// (also while events are pumped during a long operation), so the program can end as it
+// does when its window is closed: stop its work, delete its temporary files, return from
+// main. The handlers only write the signal's number into a pipe; everything else happens
+// in the event loop. One object per process; its destruction restores the default
+// handlers. Does nothing on Windows.
+class TerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // Whether a signal arrived since this object was made.
+    bool Arrived() const { return mArrived; }
+
+signals:
+    void Received(int signalNumber);
+
+private:
+    void ReadPipe();
+
+    QSocketNotifier* mNotifier = nullptr;
+    bool mArrived = false;
+};
+
+}  // namespace quenlyte
