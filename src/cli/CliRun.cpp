@@ -37,6 +37,9 @@ namespace {
 constexpr int kNoWindow = 0;
 // Error output kept per file; SoX prints a line or two, so this only guards against floods.
 constexpr qsizetype kErrorOutputLimit = 256 * 1024;
+// Copies waiting for the disk (each is synced to it) may pile up to this many per job before
+// no new SoX starts; the copying threads are as many as the jobs.
+constexpr int kCopiesPerJob = 4;
 
 QString SizeText(qint64 size) {
     const QString text = FormatFileSize(size);
@@ -47,6 +50,16 @@ QString SizeText(qint64 size) {
 // A reason for a person on one line of output.
 QString OneLine(const QString& reason) {
     return Shown(QString(reason).replace(QLatin1Char('\n'), QLatin1String("; ")));
+}
+
+// Puts a judged copy from the work folder at its target. A target that exists (an original,
+// an older copy) is replaced the safe way the window saves: copied beside it, synced to disk,
+// renamed over it, its permissions kept. A new name is given the copy itself when the work
+// folder shares the target's file system, which copies no data and replaces nothing; else
+// (or when a file appeared there meanwhile) it goes the safe way too.
+void PlaceCopy(const QString& copy, const QString& target) {
+    if (fs::MoveToFreeName(copy, target)) return;
+    fs::CopyReplacing(copy, target);
 }
 
 struct FileOutcome {
@@ -96,8 +109,11 @@ public:
     int Reduce() {
         const int total = static_cast<int>(mItems.size());
         while (mStopSignal == 0) {
-            CollectEnded();
+            // The SoX runs that ended make room for new ones first, so the processor cores
+            // keep working while the ended ones are judged.
+            std::vector<Running> ended = TakeEnded();
             while (MayStart()) Start(mNext++);
+            for (const Running& running : ended) Judge(running, Outcome(running));
             PrintFinished();
             if (mPrinted == total) break;
             // Events run while files were judged and deleted (a SoX that ended, a copy that
@@ -155,7 +171,7 @@ private:
     bool MayStart() const {
         return mNext < static_cast<int>(mItems.size()) &&
                static_cast<int>(mRunning.size()) < mOptions.jobs &&
-               static_cast<int>(mCopies.size()) < mOptions.jobs && mStopSignal == 0;
+               static_cast<int>(mCopies.size()) < kCopiesPerJob * mOptions.jobs && mStopSignal == 0;
     }
 
     bool AnyEnded() {
@@ -165,21 +181,27 @@ private:
         return false;
     }
 
-    void CollectEnded() {
+    // Takes the runs whose SoX ended out of the running ones, with their error output.
+    std::vector<Running> TakeEnded() {
+        std::vector<Running> ended;
         for (auto it = mRunning.begin(); it != mRunning.end();) {
-            const bool ended = it->process->WaitForEnd(0);
+            const bool hasEnded = it->process->WaitForEnd(0);
             const QByteArray chunk = it->process->TakeErrorOutput();
             if (it->errorOutput.size() < kErrorOutputLimit)
                 it->errorOutput += chunk.left(kErrorOutputLimit - it->errorOutput.size());
-            if (!ended) {
+            if (hasEnded) {
+                ended.push_back(std::move(*it));
+                it = mRunning.erase(it);
+            } else {
                 ++it;
-                continue;
             }
-            Running running = std::move(*it);
-            it = mRunning.erase(it);
-            Judge(running, DecideOutcome(running.process->NormalExit(),
-                                         running.process->ExitStatus(), running.errorOutput));
         }
+        return ended;
+    }
+
+    static RunOutcome Outcome(const Running& running) {
+        return DecideOutcome(running.process->NormalExit(), running.process->ExitStatus(),
+                             running.errorOutput);
     }
 
     // The shared judgement of SoX's copy; a good copy is handed to a copying thread.
@@ -196,12 +218,12 @@ private:
         mOutcomes[index].reason = result.reason;
         mOutcomes[index].sizeAfter = result.sizeAfter;
         mCopies.insert(index, copy);
-        // The copy is written beside the target and renamed over it, and synced to disk,
-        // which waits on the disk: other threads do it while SoX goes on with other files.
+        // Putting the copy in place waits on the disk: other threads do it while SoX goes on
+        // with other files.
         mCopying.start([this, index, copy, target] {
             QString failure;
             try {
-                fs::CopyReplacing(copy, target);
+                PlaceCopy(copy, target);
             } catch (const PlatformError& error) {
                 failure = error.Description();
             }

@@ -372,8 +372,8 @@ TEST(Cli, PathsComeFromAListInItsOrder) {
     EXPECT_EQ(result.lines, QStringList{QStringLiteral("2 reduced; 69 KB → 35 KB, 34 KB saved")});
 }
 
-// -n says what would be written where and writes nothing, not even SoX's work folder;
-// -q leaves only the failures and the summary.
+// -n says what would be written where and writes nothing, not even SoX's work folder; the
+// real run then replaces an older copy; -q leaves only the failures and the summary.
 TEST(Cli, DryRunWritesNothingAndQuietPrintsOnlyFailures) {
     CliSandbox box;
     box.MakeWav(QStringLiteral("rec/a.wav"));
@@ -392,6 +392,12 @@ TEST(Cli, DryRunWritesNothingAndQuietPrintsOnlyFailures) {
                   QStringLiteral("failed\trec/gone.wav\tno such file"),
                   QStringLiteral("2 would be reduced, 1 would fail (dry run: nothing written)")}));
     EXPECT_EQ(box.Files(), before);
+
+    // The real run replaces the older copy at the target with the new whole copy.
+    result = box.Run({QStringLiteral("rec/b.wav")});
+    EXPECT_EQ(result.status, 0);
+    ExpectWholeCopy(box.Path(QStringLiteral("rec/b.wav")),
+                    box.Path(QStringLiteral("rec/b-reduced.wav")));
 
     result = box.Run(
         {QStringLiteral("-q"), QStringLiteral("rec/a.wav"), QStringLiteral("rec/junk.wav")});
