@@ -34,4 +34,17 @@ QString DesktopFolderPath() {
     return path + separator;
 }
 
+QString DefaultOutputFolder() {
+    try {
+        const QString desktop = DesktopFolderPath();
+        if (IsFolderPath(desktop)) return desktop;
+    } catch (const PlatformError&) {
+        // No desktop folder at all: the home folder serves.
+    }
+    QString home = QDir::toNativeSeparators(QDir::homePath());
+    const QChar separator = fs::Separator();
+    while (home.endsWith(separator)) home.chop(1);
+    return home + separator;
+}
+
 }  // namespace quenlyte

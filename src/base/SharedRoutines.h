@@ -19,4 +19,9 @@ QString SpecialFolderPath(int folderNumber);
 // desktop folder cannot be found.
 QString DesktopFolderPath();
 
+// The folder results are saved into until the user picks one: the desktop folder when it
+// exists, otherwise the home folder (a fresh account often has no desktop folder); followed
+// by exactly one separator.
+QString DefaultOutputFolder();
+
 }  // namespace quenlyte

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 #include "platform/PlatformError.h"
 
@@ -15,6 +16,13 @@ QWidget* OwnerWidget(QObject* owner) {
     if (auto* widget = qobject_cast<QWidget*>(owner)) return widget;
     return QApplication::activeWindow();
 }
+
+// Starts each web address on a line of its own: the box wraps long text at its width, and
+// would otherwise break an address in the middle ("https://" on one line, the rest below).
+QString AddressesOnTheirOwnLines(QString text) {
+    static const QRegularExpression spacesBeforeAddress(QStringLiteral(" +(?=[a-z]+://)"));
+    return text.replace(spacesBeforeAddress, QStringLiteral("\n"));
+}
 }  // namespace
 
 BoxAnswer QtDialogs::MessageBox(const QString& text, int style, const QString& caption) {
@@ -24,7 +32,8 @@ BoxAnswer QtDialogs::MessageBox(const QString& text, int style, const QString& c
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    box.setText(shown);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(AddressesOnTheirOwnLines(shown));
     box.setIcon((style & style::kWarning) == style::kWarning ? QMessageBox::Warning
                                                              : QMessageBox::NoIcon);
     if ((style & 7) == style::kYesNo) {

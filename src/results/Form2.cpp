@@ -89,8 +89,7 @@ void Form2::Form_Load() {
     trap.Step(100, [&] { ApplyWindowColors(this); });
     LoadCaptionIconAndPointer(trap, this, *mPointerBinder, mServices.environment);
     trap.Step(110, [&] {
-        // The default is worked out first: without a desktop folder Text1 stays unset.
-        const QString defaultFolder = DesktopFolderPath();
+        const QString defaultFolder = DefaultOutputFolder();
         SetText1(mServices.settings.Get(keys::kOutputFolder, defaultFolder));
     });
     trap.Step(112, [&] { mRecord.SetHeaderText(0, QStringLiteral("Preview")); });

@@ -65,12 +65,45 @@ void SetUpReportView(QTreeView* view) {
     view->header()->setSectionsMovable(false);
 }
 
-void CentreOnScreen(QWidget* window) {
+namespace {
+void CentreFrame(QWidget* window) {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
     QRect frame = window->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     window->move(frame.topLeft());
+}
+
+// A window's frame (title bar and borders) is known only once the window manager has framed
+// the shown window; until then the window alone is centred, which leaves the framed window
+// low by half the title bar. This centres it once more, when the frame first shows.
+class CentreWhenFramed : public QObject {
+public:
+    explicit CentreWhenFramed(QWidget* window) : QObject(window), mWindow(window) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == mWindow &&
+            (event->type() == QEvent::Move || event->type() == QEvent::Show) &&
+            mWindow->frameGeometry().size() != mWindow->size()) {
+            mWindow->removeEventFilter(this);
+            CentreFrame(mWindow);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* mWindow;
+};
+}  // namespace
+
+void CentreOnScreen(QWidget* window) {
+    CentreFrame(window);
+    const bool framed = window->frameGeometry().size() != window->size();
+    if (!framed && !window->isVisible()) new CentreWhenFramed(window);
 }
 
 QIcon ApplicationIcon() {

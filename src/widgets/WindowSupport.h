@@ -38,7 +38,8 @@ void SetUpReportView(QTreeView* view);
 // system's button-face colour. Other controls keep their colours.
 void ApplyWindowColors(QWidget* window);
 
-// Places a top-level window in the middle of its screen.
+// Places a top-level window, with its frame, in the middle of its screen. Called before the
+// window is first shown, it centres it again once the window manager has framed it.
 void CentreOnScreen(QWidget* window);
 
 // The application icon that every window shows.

@@ -171,16 +171,17 @@ TEST(Form1, TheFileDialogsResultFormsAreAdded) {
     MainWindow w;
     w.Load();
     w.t.dialogs.fileAnswers = {
-        {{}},                                    // cancelled
+        {{}},                                   // cancelled
         {{QStringLiteral("/music//one.wav")}},  // each file as returned
         {{QStringLiteral("/music/a.wav"), QStringLiteral("/music/b.WAV")}},
         {{QStringLiteral("/r1.wav"), QStringLiteral("/other/x.wav")}},  // two folders
-        {{}, 20476},                                                     // too many files
+        {{}, 20476},                                                    // too many files
     };
     for (int i = 0; i < 5; ++i) w.Click("PushButton1");
-    EXPECT_EQ(w.Entries(), (QStringList{QStringLiteral("/music//one.wav"), QStringLiteral("/music/a.wav"),
-                                        QStringLiteral("/music/b.WAV"), QStringLiteral("/r1.wav"),
-                                        QStringLiteral("/other/x.wav")}));
+    EXPECT_EQ(w.Entries(),
+              (QStringList{QStringLiteral("/music//one.wav"), QStringLiteral("/music/a.wav"),
+                           QStringLiteral("/music/b.WAV"), QStringLiteral("/r1.wav"),
+                           QStringLiteral("/other/x.wav")}));
     ASSERT_EQ(w.t.dialogs.fileCalls.size(), 5u);
     EXPECT_EQ(w.t.dialogs.fileCalls[0].title, QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
     EXPECT_EQ(w.t.dialogs.fileCalls[0].filter, QStringLiteral("All WAV Files (*.wav)|*.wav|"));
@@ -353,6 +354,29 @@ TEST(Form1, ClosingDuringARunStopsItWithoutShowingResults) {
     // Nothing of the run is left in the temporary folder.
     QDirIterator left(w.t.environment.TempFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
+}
+
+TEST(Form1, ClosingDuringAFolderScanStopsItAndEndsTheProgram) {
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "a dropped folder" : "Add All WAV File(s) In Folder");
+        MainWindow w;
+        w.Load();
+        for (int i = 0; i < 40; ++i) w.t.sandbox.MakeFile(QStringLiteral("tree/%1/%1.wav").arg(i));
+        const QString root = w.t.sandbox.Path(QStringLiteral("tree"));
+        QSignalSpy ended(w.form.get(), &Form1::ProgramEnded);
+        // Runs at the scan's first pumping of events.
+        QTimer::singleShot(0, w.form.get(), [&] { w.form->close(); });
+        if (dropped) {
+            QMimeData folder;
+            folder.setUrls({QUrl::fromLocalFile(root)});
+            DragAndDrop(w.form->ListView(), &folder);
+        } else {
+            w.t.dialogs.folderAnswers.push_back(root);
+            w.Click("PushButton3");
+        }
+        EXPECT_EQ(ended.count(), 1);
+        EXPECT_TRUE(w.Entries().isEmpty()) << "the scan went on after the close";
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include "base/ApplicationTitle.h"
@@ -45,6 +46,24 @@ TEST(SharedRoutines, DesktopFolderPathEndsInExactlyOneSeparator) {
                            QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)) +
                            QDir::separator());
     EXPECT_EQ(SpecialFolderPath(5), QString());
+}
+
+TEST(SharedRoutines, TheDefaultOutputFolderIsTheDesktopWhenItExistsElseHome) {
+    test::Sandbox box;
+    const QString home = box.MakeFolder(QStringLiteral("home"));
+    struct Restore {
+        const char* name;
+        bool set = qEnvironmentVariableIsSet(name);
+        QByteArray value = qgetenv(name);
+        ~Restore() { set ? qputenv(name, value) : qunsetenv(name); }
+    } restoreHome{"HOME"}, restoreConfig{"XDG_CONFIG_HOME"};
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(box.Path(QStringLiteral("config"))));
+    const QString fresh = DefaultOutputFolder();  // a fresh account: no desktop folder
+    box.MakeFolder(QStringLiteral("home/Desktop"));
+    const QString withDesktop = DefaultOutputFolder();
+    EXPECT_EQ(fresh, home + QDir::separator());
+    EXPECT_EQ(withDesktop, home + QStringLiteral("/Desktop/"));
 }
 
 TEST(Pointer, HourglassHoldsUntilTheOperationResetsIt) {

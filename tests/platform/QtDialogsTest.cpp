@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 
 #include "platform/PlatformError.h"
@@ -66,6 +68,33 @@ TEST(QtDialogs, OpenFilesGivesEveryChosenPathAsChosenAlsoFromSeveralFolders) {
     } catch (const PlatformError& error) {
         EXPECT_EQ(error.Number(), errors::kDialogBufferTooSmall);
     }
+}
+
+TEST(QtDialogs, AMessageBoxNeverBreaksAWebAddress) {
+    const QString address = QStringLiteral("https://www.quenlyte.example.com/contact");
+    QString labelText;
+    int labelWidth = 0, addressWidth = 0;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        labelText = label->text();
+        labelWidth = label->contentsRect().width();
+        addressWidth = label->fontMetrics().horizontalAdvance(address);
+        box->done(QMessageBox::Ok);
+    });
+    poll->start(10);
+    QtDialogs dialogs;
+    // Long enough that the box must wrap it.
+    dialogs.MessageBox(
+        QStringLiteral("Questions? Please contact the whole team of the maker at ") + address, 0,
+        QStringLiteral("Quenlyte"));
+    // The address starts a line and the label is wide enough for it.
+    EXPECT_TRUE(labelText.endsWith(QLatin1Char('\n') + address)) << labelText.toStdString();
+    EXPECT_GE(labelWidth, addressWidth);
 }
 
 }  // namespace

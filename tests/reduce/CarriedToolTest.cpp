@@ -397,12 +397,12 @@ TEST(CarriedTool, WhereTheTemporaryFolderMayNotRunProgramsTheToolRunsFromTheCach
         SCOPED_TRACE(c.what);
         test::TestServices t;
         const TmpfsMount temp(t.environment.TempFolder(), QStringLiteral("noexec,mode=1777"));
-        ASSERT_TRUE(temp.mounted);
+        if (!temp.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
         std::unique_ptr<TmpfsMount> cache;
         if (c.cacheNoexec) {
             cache = std::make_unique<TmpfsMount>(t.environment.CacheFolder(),
                                                  QStringLiteral("noexec,mode=0700"));
-            ASSERT_TRUE(cache->mounted);
+            if (!cache->mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
         }
         RunParts run(t);
         for (const char* name : {"a.wav", "b.wav"})
@@ -451,7 +451,7 @@ TEST(CarriedTool, AFullDiskIsReportedWithItsCause) {
     if (::geteuid() != 0) GTEST_SKIP() << "a small tmpfs needs root";
     test::TestServices t;
     const TmpfsMount temp(t.environment.TempFolder(), QStringLiteral("size=256k,mode=1777"));
-    ASSERT_TRUE(temp.mounted);
+    if (!temp.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
     RunParts run(t);
     run.files.Append(t.sandbox.MakeWav(QStringLiteral("in/a.wav"), 2));
 

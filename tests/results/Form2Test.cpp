@@ -145,7 +145,7 @@ TEST(Form2, LoadSetsCaptionColumnsAndTheTargetFolder) {
         QString value;
         QString shown;
     };
-    const QString desktop = DesktopFolderPath();
+    const QString desktop = DefaultOutputFolder();
     const Case cases[] = {
         {"no setting yet", false, QString(), desktop},
         {"a stored folder", true, QStringLiteral("/srv/out/"), QStringLiteral("/srv/out/")},
@@ -212,7 +212,7 @@ TEST(Form2, ASettingsStoreThatCannotBeWrittenIsReportedAtLoadOnly) {
     ASSERT_EQ(t.dialogs.boxes.size(), 1u);
     EXPECT_TRUE(t.dialogs.boxes[0].text.contains(
         QStringLiteral("in Tolvane2021/08/31.Form2.Form_Load at line 110")));
-    EXPECT_EQ(f.Text1()->text(), DesktopFolderPath());
+    EXPECT_EQ(f.Text1()->text(), DefaultOutputFolder());
     // The later steps still ran.
     EXPECT_EQ(f.form->Record().headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("Size After"));
