@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QThreadPool>
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -50,16 +51,6 @@ QString SizeText(qint64 size) {
 // A reason for a person on one line of output.
 QString OneLine(const QString& reason) {
     return Shown(QString(reason).replace(QLatin1Char('\n'), QLatin1String("; ")));
-}
-
-// Puts a judged copy from the work folder at its target. A target that exists (an original,
-// an older copy) is replaced the safe way the window saves: copied beside it, synced to disk,
-// renamed over it, its permissions kept. A new name is given the copy itself when the work
-// folder shares the target's file system, which copies no data and replaces nothing; else
-// (or when a file appeared there meanwhile) it goes the safe way too.
-void PlaceCopy(const QString& copy, const QString& target) {
-    if (fs::MoveToFreeName(copy, target)) return;
-    fs::CopyReplacing(copy, target);
 }
 
 struct FileOutcome {
@@ -110,10 +101,12 @@ public:
         const int total = static_cast<int>(mItems.size());
         while (mStopSignal == 0) {
             // The SoX runs that ended make room for new ones first, so the processor cores
-            // keep working while the ended ones are judged.
+            // keep working while the ended ones are judged and the next files are planned.
             std::vector<Running> ended = TakeEnded();
-            while (MayStart()) Start(mNext++);
+            while (MayStart()) Launch();
             for (const Running& running : ended) Judge(running, Outcome(running));
+            PlanAhead();
+            while (MayStart()) Launch();
             PrintFinished();
             if (mPrinted == total) break;
             // Events run while files were judged and deleted (a SoX that ended, a copy that
@@ -136,26 +129,40 @@ private:
         QByteArray errorOutput;
     };
 
-    void Start(int index) {
-        const Item& item = mItems[index];
-        FileOutcome& outcome = mOutcomes[index];
-        mLastStarted = index;
-        if (!item.refusal.isEmpty()) {
-            Finish(index, Verdict::Failed, item.refusal);
-            return;
+    // Plans the next files while SoX works on others, up to one per job: each source is
+    // looked at (PlanReduction) and its SoX made ready to start, so a freed job starts the
+    // next SoX at once. Files that cannot be reduced are finished here.
+    void PlanAhead() {
+        const int total = static_cast<int>(mItems.size());
+        while (static_cast<int>(mPlanned.size()) < mOptions.jobs && mNext < total &&
+               mStopSignal == 0) {
+            const int index = mNext++;
+            const Item& item = mItems[index];
+            if (!item.refusal.isEmpty()) {
+                Finish(index, Verdict::Failed, item.refusal);
+                continue;
+            }
+            mOutcomes[index].sizeBefore = FileSize2(item.source);
+            QString output = mTool.workFolder + fs::Separator() + QString::number(index);
+            const QString extension = ExtensionOf(item.source);
+            if (!extension.isEmpty()) output += QLatin1Char('.') + extension;
+            Running running{index, PlanReduction(item.source, output), std::make_unique<Process>(),
+                            QByteArray()};
+            if (!running.job.refusal.isEmpty()) {
+                Judge(running, RunOutcome());
+                continue;
+            }
+            running.process->SetEnvironment(mTool.environment);
+            running.process->SetWindowStyle(kNoWindow);
+            mPlanned.push_back(std::move(running));
         }
-        outcome.sizeBefore = FileSize2(item.source);
-        QString output = mTool.workFolder + fs::Separator() + QString::number(index);
-        const QString extension = ExtensionOf(item.source);
-        if (!extension.isEmpty()) output += QLatin1Char('.') + extension;
-        Running running{index, PlanReduction(item.source, output), std::make_unique<Process>(),
-                        QByteArray()};
-        if (!running.job.refusal.isEmpty()) {
-            Judge(running, RunOutcome());
-            return;
-        }
-        running.process->SetEnvironment(mTool.environment);
-        running.process->SetWindowStyle(kNoWindow);
+    }
+
+    // Starts the SoX of the first planned file.
+    void Launch() {
+        Running running = std::move(mPlanned.front());
+        mPlanned.pop_front();
+        mLastStarted = running.index;
         const int startError = running.process->Start(mTool.program, running.job.arguments);
         if (startError != 0) {
             RunOutcome notStarted;
@@ -167,10 +174,10 @@ private:
         mRunning.push_back(std::move(running));
     }
 
-    // Another file may start: a SoX and a copying slot are free, and no signal came.
+    // Another SoX may start: a file is planned, a job and room for its copy are free, and no
+    // signal came.
     bool MayStart() const {
-        return mNext < static_cast<int>(mItems.size()) &&
-               static_cast<int>(mRunning.size()) < mOptions.jobs &&
+        return !mPlanned.empty() && static_cast<int>(mRunning.size()) < mOptions.jobs &&
                static_cast<int>(mCopies.size()) < kCopiesPerJob * mOptions.jobs && mStopSignal == 0;
     }
 
@@ -204,7 +211,12 @@ private:
                              running.errorOutput);
     }
 
-    // The shared judgement of SoX's copy; a good copy is handed to a copying thread.
+    // The shared judgement of SoX's copy, then the copy is put at its target. A new name is
+    // given the copy itself when the work folder shares the target's file system, which
+    // copies no data and replaces nothing. Otherwise (a target that exists: an original, an
+    // older copy; another file system) it is replaced the safe way the window saves: copied
+    // beside it, synced to disk, renamed over it, its permissions kept; that waits on the
+    // disk, so copying threads do it while SoX goes on with other files.
     void Judge(const Running& running, const RunOutcome& outcome) {
         const ReductionResult result = JudgeReduction(running.job, outcome);
         if (result.verdict == Verdict::Failed) {
@@ -217,13 +229,16 @@ private:
         mOutcomes[index].verdict = result.verdict;
         mOutcomes[index].reason = result.reason;
         mOutcomes[index].sizeAfter = result.sizeAfter;
+        if (fs::MoveToFreeName(copy, target)) {
+            mOutcomes[index].done = true;
+            ++mDone;
+            return;
+        }
         mCopies.insert(index, copy);
-        // Putting the copy in place waits on the disk: other threads do it while SoX goes on
-        // with other files.
         mCopying.start([this, index, copy, target] {
             QString failure;
             try {
-                PlaceCopy(copy, target);
+                fs::CopyReplacing(copy, target);
             } catch (const PlatformError& error) {
                 failure = error.Description();
             }
@@ -275,6 +290,7 @@ private:
             DeleteTempFile(running.job.output);
         }
         mRunning.clear();
+        mPlanned.clear();
         mCopying.clear();
         mCopying.waitForDone();
         PumpEvents();  // the reports of the copies that were finished
@@ -296,6 +312,7 @@ private:
     Console& mConsole;
     const int& mStopSignal;
     std::vector<FileOutcome> mOutcomes;
+    std::deque<Running> mPlanned;  // planned files whose SoX has not started, in order
     std::vector<Running> mRunning;
     // The temporary copy of every file whose copy into its target is not finished yet.
     QHash<int, QString> mCopies;
