@@ -79,8 +79,8 @@ QString OutcomeLine(const Item& item, const FileOutcome& outcome) {
     return QStringLiteral("failed\t") + path + QLatin1Char('\t') + reason;
 }
 
-// The files of a run, reduced up to `jobs` at once by SoX processes and copied into their
-// targets by as many copying threads, their lines printed in input order.
+// The files of a run, reduced up to `jobs` at once by SoX processes and put at their
+// targets (see Judge), their lines printed in input order.
 class Run {
 public:
     // stopSignal: the number of a termination signal that arrived, or 0; the run stops
