@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(qt6-base-dev qt6-base-dev-tools libgl-dev sox libsox-fmt-all cmake g++ make
-          libgtest-dev xvfb xauth fonts-liberation time mount util-linux)
+          libgtest-dev xvfb xauth fonts-liberation time mount util-linux
+          librsvg2-bin help2man desktop-file-utils appstream)
 
 missing=()
 for package in "${packages[@]}"; do

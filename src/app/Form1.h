@@ -35,6 +35,9 @@ public:
     // The results window, once a run has created it.
     Form2* ResultsWindow() const { return mForm2.get(); }
 
+    // Files and folders named on the command line: added as a drop on the list adds them.
+    void AddStartPaths(const QStringList& paths) { AddDroppedPaths(paths); }
+
     // IReductionHost
     ResultRecord& Results() override;
     void ShowResultsAndHideMain() override;

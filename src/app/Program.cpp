@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "app/Form1.h"
 #include "base/Services.h"
@@ -10,7 +11,7 @@
 
 namespace quenlyte {
 
-int RunProgram(QApplication& app, Services& services) {
+int RunProgram(QApplication& app, Services& services, const QStringList& startPaths) {
     QApplication::setQuitOnLastWindowClosed(false);  // the windows say when the program ends
     QApplication::setWindowIcon(ApplicationIcon());  // also the icon of every message box
     RemoveLeftoverWorkFolders(services.environment.TempFolder());
@@ -26,6 +27,8 @@ int RunProgram(QApplication& app, Services& services) {
     form.Form_Load();
     CentreOnScreen(&form);
     form.show();
+    if (!startPaths.isEmpty())
+        QTimer::singleShot(0, &form, [&form, &startPaths] { form.AddStartPaths(startPaths); });
     return QApplication::exec();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class QApplication;
 
 namespace quenlyte {
@@ -9,8 +11,8 @@ struct Services;
 // The window program from its start to its end, with the services main() composed: removes
 // the work folders that ended programs left, shows the main window centred, and runs the
 // event loop until the program ends. A termination signal (SIGTERM, SIGINT, SIGHUP) or the
-// end of the desktop session ends it as closing its shown window does. Returns the exit
-// code.
-int RunProgram(QApplication& app, Services& services);
+// end of the desktop session ends it as closing its shown window does. The files and
+// folders named at start join the list once the window shows. Returns the exit code.
+int RunProgram(QApplication& app, Services& services, const QStringList& startPaths = {});
 
 }  // namespace quenlyte

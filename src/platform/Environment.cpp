@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace quenlyte {
@@ -20,11 +21,22 @@ QString DesktopLocation() {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
 
-QString Environment::InProgramFolder(const QString& relative) const {
+namespace {
+QString Joined(QString folder, const QString& relative) {
     const QChar separator = QDir::separator();
-    QString folder = mProgramFolder;
     if (!folder.endsWith(separator)) folder += separator;  // a root keeps its own
     return folder + QDir::toNativeSeparators(relative);
+}
+}  // namespace
+
+QString Environment::InProgramFolder(const QString& relative) const {
+    // An installed program (<prefix>/bin) keeps these files in <prefix>/share/quenlyte; in a
+    // build tree they lie beside the program.
+    const QString dataFolder =
+        QDir::cleanPath(Joined(mProgramFolder, QStringLiteral(QUENLYTE_DATA_FROM_PROGRAM)));
+    if (QFileInfo(dataFolder).isDir())
+        return Joined(QDir::toNativeSeparators(dataFolder), relative);
+    return Joined(mProgramFolder, relative);
 }
 
 Environment Environment::FromSystem() {

@@ -26,6 +26,8 @@ public:
     const QString& CacheFolder() const { return mCacheFolder; }
 
     // A file or folder beside the program: the program folder, a separator, the relative path.
+    // For an installed program (in <prefix>/bin, with <prefix>/share/quenlyte present) the
+    // data folder <prefix>/share/quenlyte stands in for the program folder.
     QString InProgramFolder(const QString& relative) const;
 
     void SetProgramFolder(const QString& folder) { mProgramFolder = folder; }

@@ -16,4 +16,6 @@ void FramePump::PumpAfter(int milliseconds) {
     mLast.start();
 }
 
+void WaitForEvents() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+
 }  // namespace quenlyte

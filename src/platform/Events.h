@@ -32,4 +32,8 @@ private:
     QElapsedTimer mLast;
 };
 
+// Sleeps until at least one event arrives (a started program ended or wrote, a timer ran
+// out, work handed back from another thread) and runs the events that are waiting.
+void WaitForEvents();
+
 }  // namespace quenlyte

@@ -121,8 +121,7 @@ void ReadFolder(const QString& folder, QStringList* files, QStringList* others,
     if (dir == nullptr) {
         const int err = folder.isEmpty() ? ENOENT : errno;
         if (err == ENOENT || err == ENOTDIR) {
-            throw PlatformError(errors::kPathNotFound,
-                                QStringLiteral("Path not found: ") + folder);
+            throw PlatformError(errors::kPathNotFound, QStringLiteral("Path not found: ") + folder);
         }
         throw ErrorFromErrno(err, folder);
     }
@@ -209,8 +208,10 @@ int Attributes(const QString& path) {
         throw PlatformError(errors::kFileNotFound, QStringLiteral("File not found: ") + path);
     }
     int bits = 0;
-    if (info.isDir()) bits |= attr::kDirectory;
-    else bits |= attr::kArchive;
+    if (info.isDir())
+        bits |= attr::kDirectory;
+    else
+        bits |= attr::kArchive;
     if (info.isHidden()) bits |= attr::kHidden;
     if (info.isSymLink() || info.isJunction()) bits |= attr::kReparsePoint;
     if (info.isFile() && !info.isWritable()) bits |= attr::kReadOnly;
@@ -223,7 +224,8 @@ QStringList ListFolder(const QString& folder, EntryKind kind) {
         throw PlatformError(errors::kPathNotFound, QStringLiteral("Path not found: ") + folder);
     }
     if (!info.isReadable()) {
-        throw PlatformError(errors::kPermissionDenied, QStringLiteral("Permission denied: ") + folder);
+        throw PlatformError(errors::kPermissionDenied,
+                            QStringLiteral("Permission denied: ") + folder);
     }
     const QDir::Filters filters = (kind == EntryKind::Folders ? QDir::Dirs : QDir::Files) |
                                   QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
@@ -258,6 +260,20 @@ bool ForceRemove(const QString& path) {
 
 #endif
 
+bool MoveToFreeName(const QString& source, const QString& target) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(source);
+    Q_UNUSED(target);
+    return false;
+#else
+    // A second name that fails when the name exists, then the first name removed.
+    const QByteArray from = QFile::encodeName(source);
+    if (::link(from.constData(), QFile::encodeName(target).constData()) != 0) return false;
+    ::unlink(from.constData());
+    return true;
+#endif
+}
+
 bool Remove(const QString& path) {
     if (path.isEmpty()) return false;
     return QFile::remove(path);
@@ -267,9 +283,11 @@ void WriteNewFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         if (QFileInfo::exists(path)) {
-            throw PlatformError(errors::kFileAlreadyExists, QStringLiteral("File already exists: ") + path);
+            throw PlatformError(errors::kFileAlreadyExists,
+                                QStringLiteral("File already exists: ") + path);
         }
-        throw PlatformError(errors::kPathFileAccess, file.errorString() + QStringLiteral(": ") + path);
+        throw PlatformError(errors::kPathFileAccess,
+                            file.errorString() + QStringLiteral(": ") + path);
     }
     // A full disk first shows as a short write without an error; writing the rest then
     // fails with the system's reason ("No space left on device").
@@ -290,20 +308,22 @@ void WriteNewFile(const QString& path, const QByteArray& bytes) {
 void CopyReplacing(const QString& source, const QString& target) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
-        throw PlatformError(QFileInfo::exists(source) ? errors::kPermissionDenied : errors::kFileNotFound,
-                            QStringLiteral("File not found: ") + source);
+        throw PlatformError(
+            QFileInfo::exists(source) ? errors::kPermissionDenied : errors::kFileNotFound,
+            QStringLiteral("File not found: ") + source);
     }
     // The save would write through a link at the target into the file it points to (which
     // may be an original recording); the link itself is what gets replaced.
     if (QFileInfo(target).isSymLink() && !QFile::remove(target)) {
-        throw PlatformError(errors::kPermissionDenied, QStringLiteral("Permission denied: ") + target);
+        throw PlatformError(errors::kPermissionDenied,
+                            QStringLiteral("Permission denied: ") + target);
     }
     QSaveFile out(target);
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly)) {
-        throw PlatformError(errors::kPermissionDenied,
-                            QStringLiteral("Permission denied: ") + target + QStringLiteral(" (") +
-                                out.errorString() + QStringLiteral(")"));
+        throw PlatformError(errors::kPermissionDenied, QStringLiteral("Permission denied: ") +
+                                                           target + QStringLiteral(" (") +
+                                                           out.errorString() + QStringLiteral(")"));
     }
     // A short write (a full disk, a file size limit) sets no error on the file, so it is
     // tracked here: committing then would put a truncated copy in place of the target.
@@ -318,9 +338,9 @@ void CopyReplacing(const QString& source, const QString& target) {
                                 ? out.errorString()
                                 : QStringLiteral("the disk is full or the file is too large");
         out.cancelWriting();
-        throw PlatformError(errors::kPathFileAccess,
-                            QStringLiteral("Cannot write ") + target + QStringLiteral(" (") + why +
-                                QStringLiteral(")"));
+        throw PlatformError(errors::kPathFileAccess, QStringLiteral("Cannot write ") + target +
+                                                         QStringLiteral(" (") + why +
+                                                         QStringLiteral(")"));
     }
 }
 

@@ -67,6 +67,12 @@ void WriteNewFile(const QString& path, const QByteArray& bytes);
 // Throws PlatformError on failure.
 void CopyReplacing(const QString& source, const QString& target);
 
+// Gives the file at source the name target, when nothing has that name yet and both lie
+// on one file system: the file itself is moved (no data copied), and nothing is ever
+// replaced. Returns false and changes nothing when that cannot be done (the name is taken,
+// also by a link; another file system; a file system without links; Windows). Never throws.
+bool MoveToFreeName(const QString& source, const QString& target);
+
 // Deletes a file. Returns false on failure; never throws.
 bool Remove(const QString& path);
 

@@ -24,9 +24,8 @@ TEST(FileSystem, AttributesFollowTheClassicBits) {
         int bits;
     };
     const Case cases[] = {
-        {tree.file, 32},       {tree.folder, 16},       {tree.dotFile, 34},
-        {tree.dotFolder, 22},  {tree.folderLink, 1046}, {readOnly, 35},
-        {tree.brokenLink, 1024},
+        {tree.file, 32},         {tree.folder, 16}, {tree.dotFile, 34},      {tree.dotFolder, 22},
+        {tree.folderLink, 1046}, {readOnly, 35},    {tree.brokenLink, 1024},
     };
     for (const Case& c : cases) EXPECT_EQ(fs::Attributes(c.path), c.bits) << c.path.toStdString();
     EXPECT_THROW(fs::Attributes(QString()), PlatformError);
@@ -50,7 +49,8 @@ TEST(FileSystem, FolderListingAndOpenTestsNeverHang) {
     EXPECT_FALSE(fs::CanOpenExisting(tree.badName));
     EXPECT_FALSE(fs::CanOpenExisting(QString()));
 
-    for (const QString& notAFolder : {tree.file, tree.box.Path(QStringLiteral("missing")), QString()}) {
+    for (const QString& notAFolder :
+         {tree.file, tree.box.Path(QStringLiteral("missing")), QString()}) {
         try {
             fs::ListFolder(notAFolder, fs::EntryKind::Files);
             ADD_FAILURE() << "listed " << notAFolder.toStdString();
@@ -98,10 +98,38 @@ TEST(FileSystem, CopyReplacingKeepsTheTargetWhenTheCopyFails) {
     QFile keptFile(kept);
     ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(keptFile.readAll(), QByteArray("keep me"));
-    EXPECT_EQ(QDir(box.Path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(QDir(box.Path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).size(),
+              2);
 }
 
+}  // namespace
+}  // namespace quenlyte
 
+namespace quenlyte {
+namespace {
+
+// A free name gets the file itself; a taken name (a file, a link, even a broken one) is never
+// replaced and nothing moves.
+TEST(FileSystem, MoveToFreeNameMovesOnlyToAFreeName) {
+    test::Sandbox box;
+    const QString kept = box.MakeFile(QStringLiteral("kept.wav"), "original");
+    const QString brokenLink = box.Path(QStringLiteral("broken.wav"));
+    ::symlink("/nonexistent/target", QFile::encodeName(brokenLink).constData());
+    const QString link = box.Path(QStringLiteral("link.wav"));
+    ::symlink(QFile::encodeName(kept).constData(), QFile::encodeName(link).constData());
+    for (const QString& taken : {kept, brokenLink, link}) {
+        const QString source = box.MakeFile(QStringLiteral("work/copy.wav"), "the copy");
+        EXPECT_FALSE(fs::MoveToFreeName(source, taken)) << taken.toStdString();
+        EXPECT_EQ(test::ReadBytes(source), QByteArray("the copy"));
+    }
+    EXPECT_EQ(test::ReadBytes(kept), QByteArray("original"));
+
+    const QString source = box.Path(QStringLiteral("work/copy.wav"));
+    const QString target = box.Path(QStringLiteral("new.wav"));
+    EXPECT_TRUE(fs::MoveToFreeName(source, target));
+    EXPECT_EQ(test::ReadBytes(target), QByteArray("the copy"));
+    EXPECT_FALSE(QFileInfo::exists(source));
+}
 
 }  // namespace
 }  // namespace quenlyte

@@ -1,0 +1,137 @@
+#include "cli/CliOptions.h"
+
+#include <QCommandLineParser>
+
+#include "base/SharedRoutines.h"
+
+namespace quenlyte::cli {
+
+namespace {
+// The most files reduced at once: each is a running SoX, so more than this only crowds
+// the machine.
+constexpr int kMaxJobs = 1024;
+}  // namespace
+
+ParsedArguments ParseArguments(const QStringList& arguments, int defaultJobs) {
+    ParsedArguments parsed;
+    CliOptions& options = parsed.options;
+    options.jobs = defaultJobs;
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                    QString(), QStringLiteral("DIR"));
+    const QCommandLineOption keepNames(QStringLiteral("keep-names"));
+    const QCommandLineOption replaceOriginals(QStringLiteral("replace-originals"));
+    const QCommandLineOption jobs(QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
+                                  QString(), QStringLiteral("N"));
+    const QCommandLineOption filesFrom(QStringLiteral("files-from"), QString(),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption nul(QStringList{QStringLiteral("0"), QStringLiteral("null")});
+    const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
+    const QCommandLineOption dryRun(QStringList{QStringLiteral("n"), QStringLiteral("dry-run")});
+    parser.addOptions(
+        {help, version, output, keepNames, replaceOriginals, jobs, filesFrom, nul, quiet, dryRun});
+
+    if (!parser.parse(arguments)) {
+        parsed.error = parser.errorText();
+        return parsed;
+    }
+    if (parser.isSet(help)) {
+        options.action = CliOptions::Action::Help;
+        return parsed;
+    }
+    if (parser.isSet(version)) {
+        options.action = CliOptions::Action::Version;
+        return parsed;
+    }
+
+    options.paths = parser.positionalArguments();
+    options.filesFrom = parser.value(filesFrom);
+    options.nulSeparated = parser.isSet(nul);
+    options.outputFolder = parser.value(output);
+    options.keepNames = parser.isSet(keepNames);
+    options.replaceOriginals = parser.isSet(replaceOriginals);
+    options.quiet = parser.isSet(quiet);
+    options.dryRun = parser.isSet(dryRun);
+    if (parser.isSet(jobs)) {
+        bool number = false;
+        options.jobs = parser.value(jobs).toInt(&number);
+        if (!number || options.jobs < 1 || options.jobs > kMaxJobs) {
+            parsed.error = QStringLiteral("-j needs a whole number from 1 to ") +
+                           QString::number(kMaxJobs) + QStringLiteral(", not '") +
+                           parser.value(jobs) + QStringLiteral("'.");
+            return parsed;
+        }
+    }
+
+    if (parser.isSet(filesFrom) && options.filesFrom.isEmpty()) {
+        parsed.error = QStringLiteral("--files-from needs a file name, or - for standard input.");
+    } else if (options.nulSeparated && options.filesFrom.isEmpty()) {
+        parsed.error = QStringLiteral("-0 applies to --files-from, which is not given.");
+    } else if (options.paths.isEmpty() && options.filesFrom.isEmpty()) {
+        parsed.error = QStringLiteral("No files or folders given.");
+    } else if (parser.isSet(output) && options.outputFolder.isEmpty()) {
+        parsed.error = QStringLiteral("-o needs a folder.");
+    } else if (!options.outputFolder.isEmpty() && !IsFolderPath(options.outputFolder)) {
+        parsed.error = QStringLiteral("The output folder does not exist: ") + options.outputFolder;
+    }
+    return parsed;
+}
+
+QString HelpText() {
+    return QStringLiteral(
+        "Usage: quenlyte-cli [OPTION]... PATH...\n"
+        "Make WAV files smaller: save a one-channel (mono) copy of each, made by SoX.\n"
+        "\n"
+        "Each PATH is a WAV file or a folder. A folder adds every .wav file in it and below\n"
+        "it, in the same order as \"Add All WAV File(s) In Folder\" in the window. Each copy is\n"
+        "checked before it is saved: one channel, the source's rate, every sample. A copy\n"
+        "never replaces one of the inputs, except its own source when --replace-originals\n"
+        "is given (then safely: written beside it, synced, renamed over it), and two inputs\n"
+        "whose copies would get one name are refused.\n"
+        "\n"
+        "Options:\n"
+        "  -o, --output DIR         save the copies into DIR, which must exist (default:\n"
+        "                           each copy beside its source)\n"
+        "      --keep-names         name each copy as its source (x.wav), not x-reduced.wav\n"
+        "      --replace-originals  let a copy replace its own source\n"
+        "  -j, --jobs N             reduce N files at once (default: the number of\n"
+        "                           processor cores)\n"
+        "      --files-from FILE    read more paths from FILE, one per line; - reads\n"
+        "                           standard input\n"
+        "  -0, --null               the paths of --files-from end with a NUL character,\n"
+        "                           not a new line (as find -print0 writes them)\n"
+        "  -n, --dry-run            show what would be written where; write nothing\n"
+        "  -q, --quiet              print only failures and the summary\n"
+        "  -h, --help               show this help and exit\n"
+        "      --version            show the version and exit\n"
+        "\n"
+        "Output:\n"
+        "  One line per file on standard output, in the order of the inputs, its fields\n"
+        "  separated by tabs: \"reduced\", the path, the sizes before and after; \"warning\",\n"
+        "  the path, the sizes, what was wrong with the source; or \"failed\", the path and\n"
+        "  the reason. Control characters in paths are shown as \\n, \\t or \\xHH. A summary\n"
+        "  line follows. On a terminal, standard error shows which file is being reduced.\n"
+        "\n"
+        "Exit status:\n"
+        "  0  every file was reduced\n"
+        "  1  a file failed\n"
+        "  2  the command line was wrong; nothing was written\n"
+        "  128 + N  stopped by signal N (130 for Ctrl+C); unfinished copies were deleted\n"
+        "\n"
+        "Examples:\n"
+        "  quenlyte-cli ~/Recordings\n"
+        "  quenlyte-cli -o ~/Mono --keep-names take1.wav take2.wav\n"
+        "  quenlyte-cli --keep-names --replace-originals ~/Archive\n"
+        "  find /srv/audio -name '*.wav' -print0 | quenlyte-cli -0 --files-from - -o /srv/mono\n");
+}
+
+QString VersionText() {
+    return QStringLiteral("quenlyte-cli (Quenlyte) ") + QStringLiteral(QUENLYTE_VERSION) +
+           QLatin1Char('\n');
+}
+
+}  // namespace quenlyte::cli

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, checks the files, validates the desktop entry
+# and the metainfo, and starts the installed programs from the prefix.
+# Usage: install_test.sh BUILD_FOLDER
+set -euo pipefail
+build="$1"
+prefix="$(mktemp -d)"
+trap 'rm -rf "$prefix"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+app_id=com.example.quenlyte.Quenlyte
+for program in quenlyte quenlyte-cli; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
+done
+samples=("$prefix"/share/quenlyte/Samples/*.wav)
+[ "${#samples[@]}" -eq 6 ] || fail "expected 6 sample files, found ${#samples[@]}"
+[ -f "$prefix/share/man/man1/quenlyte-cli.1" ] || fail "no manual page"
+grep -q 'replace.*originals' "$prefix/share/man/man1/quenlyte-cli.1" ||
+  fail "the manual page lacks the options"
+[ -f "$prefix/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no SVG icon"
+for size in 16 24 32 48 64 128 256; do
+  png="$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png"
+  # A PNG's width and height are the big-endian numbers at bytes 16 and 20.
+  dimensions="$(od -An -tu1 -j16 -N8 "$png" 2>/dev/null |
+                awk '{print $3 * 256 + $4 "x" $7 * 256 + $8}')"
+  [ "$dimensions" = "${size}x${size}" ] || fail "$png is '$dimensions', not ${size}x${size}"
+done
+
+desktop="$prefix/share/applications/$app_id.desktop"
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+grep -qx 'MimeType=audio/x-wav;audio/wav;' "$desktop" || fail "the desktop entry's MIME types"
+grep -q '^Categories=.*Audio;' "$desktop" || fail "the desktop entry's category"
+appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml" ||
+  fail "appstreamcli validate"
+
+# The installed programs start from the prefix; --help and --version need no display.
+version="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quenlyte-cli" --version)"
+[[ "$version" == "quenlyte-cli (Quenlyte) "* ]] || fail "quenlyte-cli --version said '$version'"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quenlyte" --version |
+  grep -q '^Quenlyte ' || fail "quenlyte --version"
+
+# The installed quenlyte-cli reduces a real file: one of the installed examples.
+mkdir -p "$prefix/work/temp" "$prefix/work/out"
+sample="$prefix/share/quenlyte/Samples/stereo-tone-16bit-44k.wav"
+TEMP="$prefix/work/temp" XDG_CACHE_HOME="$prefix/work/cache" \
+  "$prefix/bin/quenlyte-cli" -o "$prefix/work/out" "$sample" >"$prefix/work/lines.txt" ||
+  fail "the installed quenlyte-cli failed: $(cat "$prefix/work/lines.txt")"
+copy="$prefix/work/out/stereo-tone-16bit-44k-reduced.wav"
+[ "$(soxi -c "$copy" 2>/dev/null)" = 1 ] || fail "the installed quenlyte-cli wrote no one-channel copy"
+[ "$(soxi -s "$copy" 2>/dev/null)" = "$(soxi -s "$sample")" ] || fail "the copy lacks samples"
+grep -q "^reduced	$sample	" "$prefix/work/lines.txt" || fail "no 'reduced' line"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "installed tree in order"
