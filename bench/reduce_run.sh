@@ -7,6 +7,7 @@
 # Usage: bench/reduce_run.sh [build folder]   (default: build/; ROUNDS=5, FILES=200)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/bench/common.sh"
 build="${1:-$root/build}"
 rounds="${ROUNDS:-5}"
 count="${FILES:-200}"
@@ -17,12 +18,8 @@ bench="$build/bench/reduce_run_bench"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/in" "$work/out" "$work/temp"
-for i in $(seq -w 1 "$count"); do
-  sox -n -r 44100 -b 16 -c 2 "$work/in/take$i.wav" synth 1 sine 440 sine 660
-done
+make_takes "$work/in" "$count"
 
-now() { date +%s.%N; }
-since() { awk -v end="$(now)" -v start="$1" 'BEGIN { printf "%.3f", end - start }'; }
 loop_times=()
 run_times=()
 loop_cpu=()
@@ -50,7 +47,6 @@ for round in $(seq 1 "$rounds"); do
   done
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 loop_median=$(median "${loop_times[@]}")
 run_median=$(median "${run_times[@]}")
 peak_kb=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)

@@ -6,6 +6,7 @@
 # Usage: bench/window_profile.sh [build folder]   (default build/; FILES=600)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/bench/common.sh"
 build="${1:-$root/build}"
 count="${FILES:-600}"
 
@@ -29,9 +30,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/
 xvfb_pid=$!
 for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 
-mkdir -p "$work/in" "$work/temp"
-sox -n -r 44100 -b 16 -c 2 "$work/one.wav" synth 1 sine 440 sine 660
-for i in $(seq -w 1 "$count"); do cp "$work/one.wav" "$work/in/take$i.wav"; done
+mkdir -p "$work/temp"
+make_takes "$work/in" "$count"
 
 DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb TEMP="$work/temp" \
   perf record -q -e cpu-clock -c 250000 --call-graph dwarf,32000 -o "$work/perf.data" \

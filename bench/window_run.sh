@@ -14,6 +14,7 @@
 #                                                window's steps at each size (SCALE_ROUNDS=1)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/bench/common.sh"
 build="${1:-$root/build}"
 rounds="${ROUNDS:-5}"
 count="${FILES:-600}"
@@ -42,9 +43,6 @@ xvfb_pid=$!
 for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 display=":$(cat "$work/display")"
 
-now() { date +%s.%N; }
-since() { awk -v end="$(now)" -v start="$1" 'BEGIN { printf "%.3f", end - start }'; }
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 # The X server's CPU time so far, in seconds.
 xcpu() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.3f", ($14 + $15) / hz }' "/proc/$xvfb_pid/stat"; }
 value() { awk -v key="$1" '$1 == key { print $2 }' "$2"; }
@@ -53,9 +51,7 @@ value() { awk -v key="$1" '$1 == key { print $2 }' "$2"; }
 make_files() {
   rm -rf "$work/in" "$work/out" "$work/temp"
   mkdir -p "$work/in" "$work/out" "$work/temp"
-  sox -n -r 44100 -b 16 -c 2 "$work/one.wav" synth 1 sine 440 sine 660
-  for i in $(seq -w 1 "$1"); do cp "$work/one.wav" "$work/in/take$i.wav"; done
-  sync
+  make_takes "$work/in" "$1"
 }
 
 # run_window [--probe]: one run through the windows; its figures go to $work/run.txt.

@@ -1,0 +1,18 @@
+# Shared helpers of the benchmark scripts; sourced, not run.
+
+# Seconds since the epoch, and the seconds passed since a value of now().
+now() { date +%s.%N; }
+since() { awk -v end="$(now)" -v start="$1" 'BEGIN { printf "%.3f", end - start }'; }
+
+# The median of the numbers given.
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+# make_takes FOLDER N: N one-second stereo WAVs take001.wav ... in FOLDER, copies of one made
+# with sox, flushed to disk so the write-back stays out of the timings.
+make_takes() {
+  mkdir -p "$1"
+  sox -n -r 44100 -b 16 -c 2 "$1/.one.wav" synth 1 sine 440 sine 660
+  for i in $(seq -w 1 "$2"); do cp "$1/.one.wav" "$1/take$i.wav"; done
+  rm -f "$1/.one.wav"
+  sync
+}
