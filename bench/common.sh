@@ -16,3 +16,13 @@ make_takes() {
   rm -f "$1/.one.wav"
   sync
 }
+
+# start_xvfb: a private X server for this script, ended when the script exits, which also
+# removes $work; sets display to the server's name. Needs $work.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  xvfb_pid=$!
+  trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+  for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  display=":$(cat "$work/display")"
+}

@@ -22,6 +22,7 @@
 #include "base/Pointer.h"
 #include "base/Services.h"
 #include "filelist/FileListModel.h"
+#include "BenchStandIns.h"
 #include "filelist/FolderScan.h"
 #include "platform/Dialogs.h"
 #include "platform/Environment.h"
@@ -37,26 +38,8 @@ constexpr int kFolders = 5000;
 constexpr int kFilesPerFolder = 10;
 constexpr int kFanOut = 10;
 
-// The picker always answers with the tree; boxes are printed.
-class PickingDialogs : public IDialogs {
-public:
-    explicit PickingDialogs(QString folder) : mFolder(std::move(folder)) {}
-    BoxAnswer MessageBox(const QString& text, int, const QString& caption) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-        return BoxAnswer::Ok;
-    }
-    QStringList OpenFiles(QObject*, const QString&, const QString&, int) override { return {}; }
-    QString BrowseForFolder(QObject*, const QString&, const QString&) override { return mFolder; }
-
-private:
-    QString mFolder;
-};
-
-class NoShell : public IShell {
-public:
-    bool OpenFolder(const QString&) override { return false; }
-    bool OpenWebPage(const QString&) override { return false; }
-};
+using bench::NoShell;
+using bench::PickingDialogs;
 
 // Folders breadth-first with kFanOut subfolders each, kFilesPerFolder files in every one.
 int MakeTree(const QByteArray& root) {

@@ -20,20 +20,12 @@ fi
 cmake --build "$build" --target window_run_bench -j2 >/dev/null
 
 work="$(mktemp -d)"
-xvfb_pid=""
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+start_xvfb
 
 mkdir -p "$work/temp"
 make_takes "$work/in" "$count"
 
-DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb TEMP="$work/temp" \
+DISPLAY="$display" QT_QPA_PLATFORM=xcb TEMP="$work/temp" \
   perf record -q -e cpu-clock -c 250000 --call-graph dwarf,32000 -o "$work/perf.data" \
   "$build/bench/window_run_bench" "$work/in" >"$work/run.txt" 2>/dev/null
 grep -E '^(files|run_ms|run_self_cpu_ms)' "$work/run.txt"

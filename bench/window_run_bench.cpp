@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/FileListView.h"
+#include "BenchStandIns.h"
 #include "app/Form1.h"
 #include "base/Services.h"
 #include "platform/Dialogs.h"
@@ -53,34 +54,22 @@ double CpuMs(int who) {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// The folder picker answers with the benchmark's folder; the Help box notes when it was
-// asked for and closes at once; any other box is printed.
-class BenchDialogs : public IDialogs {
+using bench::NoShell;
+
+// The benchmark's picking stand-in; the Help box also notes when it was asked for.
+class BenchDialogs : public bench::PickingDialogs {
 public:
-    explicit BenchDialogs(QString folder) : mFolder(std::move(folder)) {}
-    BoxAnswer MessageBox(const QString& text, int, const QString& caption) override {
-        if (text.startsWith(QStringLiteral("Questions?"))) {
-            const std::lock_guard<std::mutex> lock(mutex);
-            helpShown.push_back(Clock::now());
-        } else {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-        }
+    using PickingDialogs::PickingDialogs;
+    BoxAnswer MessageBox(const QString& text, int style, const QString& caption) override {
+        if (!text.startsWith(QStringLiteral("Questions?")))
+            return PickingDialogs::MessageBox(text, style, caption);
+        const std::lock_guard<std::mutex> lock(mutex);
+        helpShown.push_back(Clock::now());
         return BoxAnswer::Ok;
     }
-    QStringList OpenFiles(QObject*, const QString&, const QString&, int) override { return {}; }
-    QString BrowseForFolder(QObject*, const QString&, const QString&) override { return mFolder; }
 
     std::mutex mutex;
     std::vector<Clock::time_point> helpShown;
-
-private:
-    QString mFolder;
-};
-
-class NoShell : public IShell {
-public:
-    bool OpenFolder(const QString&) override { return false; }
-    bool OpenWebPage(const QString&) override { return false; }
 };
 
 // Runs the events until the widget has been painted once more (and its window is exposed).
