@@ -71,10 +71,10 @@ done
 loop_median=$(median "${loop_times[@]}")
 xargs_median=$(median "${xargs_times[@]}")
 cli_median=$(median "${cli_times[@]}")
-peak_kb=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
-speedup=$(awk -v c="$cli_median" -v l="$loop_median" 'BEGIN { printf "%.2f", l / c }')
-versus_xargs=$(awk -v c="$cli_median" -v x="$xargs_median" 'BEGIN { printf "%.3f", c / x }')
-peak_mb=$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')
+peak_kb=$(largest "${peaks[@]}")
+speedup=$(quotient "$loop_median" "$cli_median" 2)
+versus_xargs=$(quotient "$cli_median" "$xargs_median")
+peak_mb=$(quotient "$peak_kb" 1024 1)
 
 echo "files: $count one-second stereo WAVs, rounds: $rounds, jobs: $cores (cores: $(nproc))"
 echo "sequential loop (s):   ${loop_times[*]}   median $loop_median"

@@ -26,3 +26,9 @@ start_xvfb() {
   for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   display=":$(cat "$work/display")"
 }
+
+# quotient A B [DIGITS]: A divided by B, with DIGITS decimals (3 unless given).
+quotient() { awk -v a="$1" -v b="$2" -v d="${3:-3}" 'BEGIN { printf "%.*f", d, a / b }'; }
+
+# largest N...: the largest of the whole numbers given.
+largest() { printf '%s\n' "$@" | sort -n | tail -1; }

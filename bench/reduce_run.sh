@@ -49,9 +49,9 @@ done
 
 loop_median=$(median "${loop_times[@]}")
 run_median=$(median "${run_times[@]}")
-peak_kb=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
-ratio=$(awk -v r="$run_median" -v l="$loop_median" 'BEGIN { printf "%.3f", r / l }')
-peak_mb=$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')
+peak_kb=$(largest "${peaks[@]}")
+ratio=$(quotient "$run_median" "$loop_median")
+peak_mb=$(quotient "$peak_kb" 1024 1)
 
 echo "files: $count one-second stereo WAVs, rounds: $rounds"
 echo "shell loop (s):  ${loop_times[*]}   median $loop_median"
