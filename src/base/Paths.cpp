@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/Dialogs.h"
-#include "platform/Events.h"
 #include "platform/FileSystem.h"
 
 namespace quenlyte {
@@ -23,7 +22,6 @@ QString ExtensionOf(const QString& path) {
 }
 
 void DeleteTempFile(const QString& path) {
-    PumpEvents();
     try {
         if (!fs::Remove(path)) fs::ForceRemove(path);
     } catch (...) {

@@ -15,8 +15,8 @@ QString FileNameFromPath(const QString& path);
 // name, case kept; "" when the file name holds no ".".
 QString ExtensionOf(const QString& path);
 
-// Deletes a temporary file, forcing the delete of a read-only one. Pumps window events
-// first. Never reports a failure: a file that cannot be deleted stays.
+// Deletes a temporary file, forcing the delete of a read-only one. Never reports a failure:
+// a file that cannot be deleted stays.
 void DeleteTempFile(const QString& path);
 
 // The folder-only picker with the title, opening on start. "" when cancelled.

@@ -7,7 +7,6 @@
 #include "filelist/FileListModel.h"
 #include "filelist/FileListOperations.h"
 #include "filelist/FolderScan.h"
-#include "platform/Events.h"
 #include "platform/FileSystem.h"
 
 namespace quenlyte {
@@ -28,7 +27,6 @@ QString Shift(const QString& text, const QString& key, int direction) {
     out.reserve(text.size());
     qsizetype k = 0;
     for (const QChar c : text) {
-        PumpEvents();
         int v = c.unicode();
         const int m = key[k].unicode();
         k = (k + 1) % key.size();

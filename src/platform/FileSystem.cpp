@@ -47,6 +47,11 @@ namespace fs {
 
 QChar Separator() { return QDir::separator(); }
 
+QString Join(const QString& folder, const QString& name) {
+    if (folder.endsWith(Separator())) return folder + name;
+    return folder + Separator() + name;
+}
+
 bool IsRootFolder(const QString& path) {
     if (path.isEmpty()) return false;
     return QDir(path).isRoot();

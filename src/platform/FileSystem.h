@@ -82,4 +82,7 @@ bool ForceRemove(const QString& path);
 // The native separator of this platform: "\" on Windows, "/" elsewhere.
 QChar Separator();
 
+// A name inside a folder: the folder, one separator, the name.
+QString Join(const QString& folder, const QString& name);
+
 }  // namespace quenlyte::fs

@@ -7,15 +7,31 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <sys/prctl.h>
+#include <unistd.h>
+#include <csignal>
 #endif
 
 namespace quenlyte {
 
-Process::Process() {
+Process::Process(QObject* parent) : QObject(parent) {
     mProcess.setStandardInputFile(QProcess::nullDevice());
     mProcess.setStandardOutputFile(QProcess::nullDevice());
     mProcess.setProcessChannelMode(QProcess::SeparateChannels);
     mProcess.setReadChannel(QProcess::StandardError);
+#ifdef Q_OS_LINUX
+    // In the child before it runs the program (only async-signal-safe calls): the kernel
+    // kills the child when this program ends; a program that ended before the request took
+    // effect is noticed by the changed parent.
+    const pid_t self = ::getpid();
+    mProcess.setChildProcessModifier([self] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != self) ::_exit(127);
+    });
+#endif
+    connect(&mProcess, &QProcess::finished, this, &Process::Ended);
+    connect(&mProcess, &QProcess::readyReadStandardError, this, &Process::ErrorOutput);
 }
 
 Process::~Process() {
@@ -67,6 +83,8 @@ int Process::Start(const QString& program, const QStringList& arguments) {
     if (program.isEmpty()) mStartErrorText = QStringLiteral("No program to start");
     return StartErrorNumber(program);
 }
+
+bool Process::HasEnded() const { return !mStarted || mProcess.state() == QProcess::NotRunning; }
 
 bool Process::WaitForEnd(int milliseconds) {
     if (!mStarted || mProcess.state() == QProcess::NotRunning) return true;

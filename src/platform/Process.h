@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -11,12 +12,14 @@ namespace quenlyte {
 // The one way the program starts another program: directly, from a program path and an
 // argument vector, never through a shell, so no character of a file name can change what
 // runs. The child reads nothing (its standard input is empty), its standard output is
-// thrown away, and its error output is kept for the caller.
-class Process {
+// thrown away, and its error output is kept for the caller. On Linux the child is killed
+// when this program ends, however it ends (kill -9 included), so no child outlives it.
+class Process : public QObject {
+    Q_OBJECT
 public:
-    Process();
+    explicit Process(QObject* parent = nullptr);
     // A child that is still running is killed and reaped.
-    ~Process();
+    ~Process() override;
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
@@ -34,8 +37,10 @@ public:
     int Start(const QString& program, const QStringList& arguments);
     const QString& StartErrorText() const { return mStartErrorText; }
 
+    // Whether the started child has ended (true also when it never started).
+    bool HasEnded() const;
     // Waits at most the given time for the child to end; true once it has ended (at once
-    // when it ended before). Also collects its error output meanwhile.
+    // when it ended before). For tests and programs without an event loop.
     bool WaitForEnd(int milliseconds);
     // Ends the child at once and waits for it to be gone.
     void Kill();
@@ -46,6 +51,12 @@ public:
 
     // The error output that arrived since the last call.
     QByteArray TakeErrorOutput();
+
+signals:
+    // The started child ended (by itself or killed), delivered by the event loop.
+    void Ended();
+    // Error output arrived; TakeErrorOutput has it.
+    void ErrorOutput();
 
 private:
     QProcess mProcess;

@@ -5,7 +5,6 @@
 #include "base/Paths.h"
 #include "base/SharedRoutines.h"
 #include "platform/Environment.h"
-#include "platform/Events.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "reduce/WorkFolder.h"
@@ -162,7 +161,6 @@ QByteArray LoadCustomResource(int id) {
 }
 
 void SaveBytesToFile(const QByteArray& bytes, const QString& path) {
-    PumpEvents();
     if (PathExists(path)) return;
     fs::WriteNewFile(path, bytes);
 }

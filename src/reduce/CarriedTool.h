@@ -47,7 +47,7 @@ void RemoveTool(const PreparedTool& tool);
 QByteArray LoadCustomResource(int id);
 
 // Writes the bytes into a new file at path unless something of that name exists already;
-// an existing file is never overwritten or appended to. Pumps window events first.
+// an existing file is never overwritten or appended to.
 // Throws PlatformError when the file cannot be written.
 void SaveBytesToFile(const QByteArray& bytes, const QString& path);
 

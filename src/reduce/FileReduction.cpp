@@ -40,7 +40,7 @@ QString ForPerson(QString text, const QString& output) {
 }
 
 // Why the copy SoX wrote is not a whole one-channel copy of the source; empty when it is.
-QString CopyFault(const ReductionJob& job) {
+QString CopyFault(const FilePlan& job) {
     const WavFacts copy = ReadWavFacts(job.output);
     if (!copy.isWav || !copy.AgreesWithLength()) return kIncompleteCopy;
     if (copy.channels != 1) return QStringLiteral("the copy does not have one channel");
@@ -61,8 +61,8 @@ QStringList SoxArguments(const QString& source, const QString& output) {
             QStringLiteral("--no-glob"), output};
 }
 
-ReductionJob PlanReduction(const QString& source, const QString& output) {
-    ReductionJob job;
+FilePlan PlanReduction(const QString& source, const QString& output) {
+    FilePlan job;
     job.source = source;
     job.output = output;
     job.refusal = Refusal(source);
@@ -74,7 +74,7 @@ ReductionJob PlanReduction(const QString& source, const QString& output) {
     return job;
 }
 
-ReductionResult JudgeReduction(const ReductionJob& job, const RunOutcome& outcome) {
+ReductionResult JudgeReduction(const FilePlan& job, const RunOutcome& outcome) {
     ReductionResult result;
     if (!job.refusal.isEmpty()) {
         result.reason = job.refusal;

@@ -9,7 +9,7 @@ namespace quenlyte {
 
 // One file's reduction, planned and judged the same way wherever it runs (the window's run
 // and the command line): what SoX is asked to do, and whether the copy it wrote is whole.
-struct ReductionJob {
+struct FilePlan {
     QString source;
     QString output;
     // SoX's arguments; empty when the source is refused.
@@ -23,7 +23,7 @@ struct ReductionJob {
 };
 
 // Looks at the source (its kind, its name, its WAV header) and plans SoX's run.
-ReductionJob PlanReduction(const QString& source, const QString& output);
+FilePlan PlanReduction(const QString& source, const QString& output);
 
 enum class Verdict {
     Reduced,  // a whole one-channel copy
@@ -42,7 +42,7 @@ struct ReductionResult {
 
 // Judges a planned job after SoX ended (or was never started, for a refused job, with a
 // default outcome): checks the copy against the source and deletes an unusable one.
-ReductionResult JudgeReduction(const ReductionJob& job, const RunOutcome& outcome);
+ReductionResult JudgeReduction(const FilePlan& plan, const RunOutcome& outcome);
 
 // The reasons a person reads for a copy that is not whole, and for a rescued recording.
 extern const QString kIncompleteCopy;

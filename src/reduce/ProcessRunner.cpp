@@ -1,9 +1,9 @@
 #include "reduce/ProcessRunner.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Events.h"
 #include "platform/Process.h"
 
 namespace quenlyte {
@@ -61,60 +61,66 @@ double WaitBarValue(int moves, int value, int count) {
     return target < cap ? target : cap;
 }
 
-RunOutcome RunAndWait(const RunRequest& request) {
-    const auto& [program, arguments, environment, windowStyle, bar, text, value, count, stop,
-                 pump] = request;
-    Process process;
-    process.SetEnvironment(environment);
-    process.SetWindowStyle(windowStyle < 0 || windowStyle > 6 ? 6 : windowStyle);
-    const int startError = process.Start(program, arguments);
-    if (startError != 0) {
-        RunOutcome outcome;
-        outcome.status = RunStatus::NotStarted;
-        outcome.result = startError + kStartErrorBase;
-        outcome.errorLine = process.StartErrorText();
-        return outcome;
-    }
+RunAndWait::RunAndWait(RunRequest request, QObject* parent)
+    : QObject(parent), mRequest(std::move(request)) {}
 
-    QByteArray errorOutput;
-    auto collect = [&] {
-        const QByteArray chunk = process.TakeErrorOutput();
-        if (errorOutput.size() < kErrorOutputLimit)
-            errorOutput += chunk.left(kErrorOutputLimit - errorOutput.size());
-    };
-    auto pumpEvents = [pump = pump] {
-        if (pump != nullptr) {
-            pump->Pump();
-        } else {
-            PumpEvents();
-        }
-    };
-    int passes = 0;
-    bool ended = false;
-    while (!ended) {
-        // A shared pump runs the events before each pass, while the program works on another
-        // processor; otherwise they run after each pass.
-        if (pump != nullptr) pump->Pump();
-        // One pass: wait up to 100 ms, but no longer than the program runs.
-        ended = process.WaitForEnd(kPassMilliseconds);
-        collect();
-        if (pump == nullptr) PumpEvents();
-        if (!ended && stop != nullptr && *stop) {
-            process.Kill();
-            ended = true;
-        }
-        if (bar == nullptr) continue;
-        ++passes;
-        if (passes < kPassesBeforeNotice) continue;
-        const int notice = passes - kPassesBeforeNotice;
-        bar->SetText(WaitNoticeText(text, notice));
-        if (notice % kPassesPerMove == 0)
-            bar->SetValue(WaitBarValue(notice / kPassesPerMove, value, count));
-        pumpEvents();
+RunAndWait::~RunAndWait() = default;  // the process, a child, kills a running program
+
+bool RunAndWait::Start() {
+    mProcess = new Process(this);
+    mProcess->SetEnvironment(mRequest.environment);
+    mProcess->SetWindowStyle(
+        mRequest.windowStyle < 0 || mRequest.windowStyle > 6 ? 6 : mRequest.windowStyle);
+    const int startError = mProcess->Start(mRequest.program, mRequest.arguments);
+    if (startError != 0) {
+        mOutcome.status = RunStatus::NotStarted;
+        mOutcome.result = startError + kStartErrorBase;
+        mOutcome.errorLine = mProcess->StartErrorText();
+        return false;
     }
-    collect();
-    if (bar != nullptr) bar->SetText(text.isEmpty() ? QStringLiteral("Progress Bar") : text);
-    return DecideOutcome(process.NormalExit(), process.ExitStatus(), errorOutput);
+    mRunning = true;
+    connect(mProcess, &Process::ErrorOutput, this, &RunAndWait::CollectErrorOutput);
+    connect(mProcess, &Process::Ended, this, &RunAndWait::Finish, Qt::QueuedConnection);
+    if (mRequest.bar != nullptr) {
+        mPasses = new QTimer(this);
+        mPasses->setInterval(kPassMilliseconds);
+        connect(mPasses, &QTimer::timeout, this, &RunAndWait::Pass);
+        mPasses->start();
+    }
+    return true;
+}
+
+void RunAndWait::Kill() {
+    if (mRunning) mProcess->Kill();
+}
+
+bool RunAndWait::Running() const { return mRunning; }
+
+void RunAndWait::Pass() {
+    if (!mRunning) return;
+    ++mPassCount;
+    if (mPassCount < kPassesBeforeNotice) return;
+    const int notice = mPassCount - kPassesBeforeNotice;
+    mRequest.bar->SetText(WaitNoticeText(mRequest.text, notice));
+    if (notice % kPassesPerMove == 0)
+        mRequest.bar->SetValue(WaitBarValue(notice / kPassesPerMove, mRequest.value, mRequest.count));
+}
+
+void RunAndWait::CollectErrorOutput() {
+    const QByteArray chunk = mProcess->TakeErrorOutput();
+    if (mErrorOutput.size() < kErrorOutputLimit)
+        mErrorOutput += chunk.left(kErrorOutputLimit - mErrorOutput.size());
+}
+
+void RunAndWait::Finish() {
+    if (!mRunning) return;
+    mRunning = false;
+    if (mPasses != nullptr) mPasses->stop();
+    CollectErrorOutput();
+    mOutcome = DecideOutcome(mProcess->NormalExit(), mProcess->ExitStatus(), mErrorOutput);
+    if (mRequest.bar != nullptr)
+        mRequest.bar->SetText(mRequest.text.isEmpty() ? QStringLiteral("Progress Bar") : mRequest.text);
+    emit Ended(mOutcome);
 }
 
 }  // namespace quenlyte

@@ -6,9 +6,13 @@
 #include <QStringList>
 
 #include "base/ProgressView.h"
-#include "platform/Events.h"
+#include <QObject>
+
+class QTimer;
 
 namespace quenlyte {
+
+class Process;
 
 // What became of one started program. DecideOutcome is the one place that decides it.
 enum class RunStatus {
@@ -54,23 +58,46 @@ struct RunRequest {
     // The bar's value when the wait began, and the number of files sharing the bar.
     int value = 0;
     int count = 1;
-    // When given and it turns true during the wait, the program is killed (the program is
-    // ending).
-    const bool* stop = nullptr;
-    // When given, the wait pumps events through it (at most once a frame) instead of after
-    // every pass: a run of many short files shares one pump with the loop around it.
-    FramePump* pump = nullptr;
 };
 
 // Starts a program directly with an argument vector (never through a shell; no standard
-// input) and waits for its end in passes of up to 100 ms that pump window events, so the
-// windows stay responsive; a pass ends as soon as the program ends. With the request's pump
-// the events are pumped through it before each pass, while the program works; without one,
-// after each pass. With a bar, from the 50th pass on the caption reads "<text>, Please
-// wait.. N" (or "Please wait.. N" for an empty text) and the bar creeps forward every 150
-// passes; at the end the caption goes back to the text, or "Progress Bar" for an empty text.
-// A program that cannot start returns at once and leaves the bar alone.
-RunOutcome RunAndWait(const RunRequest& request);
+// input) and tells through Ended when it has ended, with its outcome. The wait is driven by
+// the event loop: nothing here runs events itself. With a bar, a pass is counted every
+// 100 ms: from the 50th pass on the caption reads "<text>, Please wait.. N" (or "Please
+// wait.. N" for an empty text) and the bar creeps forward every 150 passes; at the end the
+// caption goes back to the text, or "Progress Bar" for an empty text. A program that cannot
+// start leaves the bar alone and gives its outcome at once (Start returns false).
+class RunAndWait : public QObject {
+    Q_OBJECT
+public:
+    explicit RunAndWait(RunRequest request, QObject* parent = nullptr);
+    ~RunAndWait() override;
+
+    // Starts the program. False when it could not start: Outcome() then says why and Ended
+    // is not emitted.
+    bool Start();
+    // Ends the program at once; Ended follows (with a killed outcome) unless it has ended.
+    void Kill();
+    bool Running() const;
+    // The outcome, once the program ended or could not start.
+    const RunOutcome& Outcome() const { return mOutcome; }
+
+signals:
+    void Ended(const quenlyte::RunOutcome& outcome);
+
+private:
+    void Pass();
+    void CollectErrorOutput();
+    void Finish();
+
+    RunRequest mRequest;
+    Process* mProcess = nullptr;
+    QTimer* mPasses = nullptr;
+    QByteArray mErrorOutput;
+    RunOutcome mOutcome;
+    int mPassCount = 0;
+    bool mRunning = false;
+};
 
 // The wait notice on the bar after the given number of passes beyond the 50th.
 QString WaitNoticeText(const QString& text, int notice);

@@ -1,19 +1,11 @@
 #include "reduce/ReductionRun.h"
 
-#include <QProcessEnvironment>
-#include <algorithm>
-
 #include "base/ApplicationTitle.h"
 #include "base/ErrorTrap.h"
 #include "base/Paths.h"
-#include "base/SharedRoutines.h"
-#include "platform/Events.h"
-#include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
-#include "reduce/CarriedTool.h"
-#include "reduce/FileReduction.h"
 #include "reduce/FileSize.h"
-#include "reduce/ProcessRunner.h"
+#include "reduce/ReductionJob.h"
 #include "reduce/WorkFolder.h"
 
 namespace quenlyte {
@@ -21,166 +13,129 @@ namespace quenlyte {
 const QString ReductionRun::kLocation =
     QStringLiteral("in Tolvane2021/08/31.Form1.PushButton2_Click ");
 
-namespace {
-constexpr int kNoWindow = 0;
-
-QString JoinPath(const QString& folder, const QString& name) {
-    return folder + fs::Separator() + name;
-}
-
-}  // namespace
-
-QString DrawOutputPath(const QString& folder, const QString& extension, IRandom& random) {
-    QString path;
-    do {
-        QString name = QStringLiteral("rtanek");
-        for (int i = 0; i < 8; ++i) {
-            const int digit = std::clamp(static_cast<int>(random.Uniform() * 9) + 1, 1, 9);
-            name += QString::number(digit);
-        }
-        if (!extension.isEmpty()) name += QLatin1Char('.') + extension;
-        path = JoinPath(folder, name);
-    } while (PathExists(path));
-    return path;
-}
-
 ReductionRun::ReductionRun(Services& services, FileListModel& files, IProgressView& bar,
                            PointerState& pointer, IReductionHost& host)
     : mServices(services), mFiles(files), mBar(bar), mPointer(pointer), mHost(host) {}
 
+ReductionRun::~ReductionRun() = default;
+
 void ReductionRun::PushButton2_Click() {
     if (mBusy) return;  // [100]
     mBusy = true;       // [102]
-    mAbandoned = false;
-    mFiles.SetLocked(true);
-    struct BusyReset {
-        bool& busy;
-        FileListModel& files;
-        ~BusyReset() {
-            busy = false;  // [198]
-            files.SetLocked(false);
-        }
-    } busyReset{mBusy, mFiles};
+    mTrap = std::make_unique<ErrorTrap>(mServices.dialogs, kLocation);
+    ErrorTrap& trap = *mTrap;
 
-    ErrorTrap trap(mServices.dialogs, kLocation);
     // The run works on the entries as they stand now; each row keeps its source.
     const QStringList sources = mFiles.Texts();
-    if (trap.Test(104, [&] { return !sources.isEmpty(); })) {
-        ReduceList(trap, sources);
-    } else {
+    if (!trap.Test(104, [&] { return !sources.isEmpty(); })) {
         trap.Step(196, [&] {
             mServices.dialogs.MessageBox(QStringLiteral("No files added."), style::kOkOnly,
                                          ApplicationTitle());
         });
+        mTrap.reset();
+        mBusy = false;  // [198]
+        return;
     }
-}
-
-void ReductionRun::ReduceList(ErrorTrap& trap, const QStringList& sources) {
+    mFiles.SetLocked(true);
     trap.Step(106, [&] { mHost.Results().Clear(); });
-    trap.Step(108, [&] { mHost.Results().mColFiles.clear(); });
-    trap.Step(108, [&] { mPointer.Set(PointerState::kBusy); });
+    trap.Step(108, [&] {
+        mHost.Results().mColFiles.clear();
+        mPointer.Set(PointerState::kBusy);
+    });
 
     // [110] to [128]: this program's work folder, and the carried tool written out ready to
     // start (below the cache folder where the temporary folder may not run programs). A
     // failure is reported once; the files of the run then fail with the reason.
     QString work;
-    QString workError;
-    PreparedTool tool;
+    QString toolError;
+    mTool = PreparedTool();
     trap.Step(110, [&] {
         try {
             work = PrepareWorkFolder(mServices.environment.TempFolder());
         } catch (const PlatformError& error) {
-            workError = error.Description();
+            toolError = error.Description();
             throw;
         }
     });
     if (!work.isEmpty()) {
         trap.Step(114, [&] {
             try {
-                tool = PrepareToolIn(work, mServices.environment.CacheFolder());
+                mTool = PrepareToolIn(work, mServices.environment.CacheFolder());
             } catch (const PlatformError& error) {
-                workError = error.Description();
+                toolError = error.Description();
                 throw;
             }
         });
     }
+    PreparedTool tool = mTool;
+    if (tool.program.isEmpty()) tool.workFolder = work;
 
-    QString program;
-    QProcessEnvironment environment;
+    mCount = static_cast<int>(sources.size());
     trap.Step(128, [&] {
-        program = tool.program;
-        environment = tool.environment;
+        mJob = std::make_unique<ReductionJob>(sources, 1, TargetRules::InWorkFolder(), tool,
+                                              toolError, mServices.random);
+        mJob->SetWaitBar(&mBar);
+        QObject::connect(mJob.get(), &ReductionJob::FileStarted, mJob.get(),
+                         [this](const FileStart& start) { Started(start); });
+        QObject::connect(mJob.get(), &ReductionJob::FileDone, mJob.get(),
+                         [this](const FileOutcome& outcome) { Done(outcome); });
+        QObject::connect(mJob.get(), &ReductionJob::Ended, mJob.get(), [this] { Ended(); });
+        mJob->Start();
     });
+    if (!mJob) Ended();
+}
 
-    // The bar changes for every file, often faster than a screen shows: events are pumped
-    // (and the bar painted) at most once a frame. The wait for SoX does it while SoX works;
-    // the loop itself only when that has not happened for a while (files SoX never sees).
-    FramePump pump;
-    const int count = sources.size();
-    for (int i = 0; i < count && !mAbandoned; ++i) {
-        const QString& source = sources.at(i);
-        trap.Step(134, [&] { mBar.SetValue((i + 1.0) / count * 100); });
-        trap.Step(136,
-                  [&] { mBar.SetText(QStringLiteral("Processing: ") + FileNameFromPath(source)); });
-        trap.Step(138, [&] { pump.PumpIfOverdue(); });
-        trap.Step(140, [&] { mPointer.Set(PointerState::kBusy); });
-        int row = -1;
-        trap.Step(142, [&] { row = mHost.Results().AddRow(source); });
-        trap.Step(144,
-                  [&] { mHost.Results().SetSizeBefore(row, FormatFileSize(FileSize2(source))); });
-        QString extension;
-        trap.Step(146, [&] { extension = ExtensionOf(source); });
-        QString output;
-        trap.Step(150, [&] {
-            if (!work.isEmpty()) output = DrawOutputPath(work, extension, mServices.random);
-        });
-        trap.Step(166, [&] { mHost.Results().mColFiles.append(output); });
-        ReductionJob job;
-        trap.Step(168, [&] { job = PlanReduction(source, output); });
-        RunOutcome outcome;
-        trap.Step(170, [&] {
-            if (program.isEmpty()) {
-                outcome.errorLine = workError;
-                return;
-            }
-            if (!job.refusal.isEmpty()) return;
-            RunRequest request;
-            request.program = program;
-            request.arguments = job.arguments;
-            request.environment = environment;
-            request.windowStyle = kNoWindow;
-            request.bar = &mBar;
-            request.text = mBar.Text();
-            request.value = RoundHalfEven(mBar.Value());
-            request.count = count;
-            request.stop = &mAbandoned;
-            request.pump = &pump;
-            outcome = RunAndWait(request);
-        });
-        ReductionResult result;
-        if (trap.Test(172, [&] {
-                result = JudgeReduction(job, outcome);
-                return result.verdict != Verdict::Failed;
-            })) {
-            trap.Step(174, [&] {
-                mHost.Results().SetSizeAfter(row, FormatFileSize(FileSize2(output)));
-                if (result.verdict == Verdict::Warning)
-                    mHost.Results().SetWarning(row, result.reason);
-            });
-        } else {
-            trap.Step(176, [&] { mHost.Results().SetFailed(row, result.reason); });
-        }
+void ReductionRun::Started(const FileStart& start) {
+    ErrorTrap& trap = *mTrap;
+    const int i = start.index;
+    trap.Step(134, [&] { mBar.SetValue((i + 1.0) / mCount * 100); });
+    trap.Step(136, [&] {
+        mBar.SetText(QStringLiteral("Processing: ") + FileNameFromPath(start.source));
+    });
+    // [138]: the window's events run between files, as the run goes on from the event loop.
+    trap.Step(140, [&] { mPointer.Set(PointerState::kBusy); });
+    mRow = -1;
+    trap.Step(142, [&] { mRow = mHost.Results().AddRow(start.source); });
+    trap.Step(144, [&] {
+        mHost.Results().SetSizeBefore(mRow, FormatFileSize(start.sizeBefore));
+    });
+    // [146] to [164]: the job drew the temporary name.
+    trap.Step(166, [&] { mHost.Results().mColFiles.append(start.output); });
+    // [168], [170]: the job starts SoX and waits for it.
+}
+
+void ReductionRun::Done(const FileOutcome& outcome) {
+    ErrorTrap& trap = *mTrap;
+    ResultRecord& results = mHost.Results();
+    if (outcome.verdict != Verdict::Failed) {  // [172]
+        trap.Step(174, [&] { results.SetReduced(mRow, outcome.verdict, outcome.sizeAfter,
+                                                outcome.reason); });
+    } else {
+        trap.Step(176, [&] { results.SetFailed(mRow, outcome.reason); });
     }
+}
 
-    trap.Step(180, [&] { RemoveTool(tool); });
-    if (mAbandoned) {
+void ReductionRun::Ended() {
+    ErrorTrap& trap = *mTrap;
+    const bool abandoned = mJob && mJob->Stopped();
+    trap.Step(180, [&] { RemoveTool(mTool); });
+    if (abandoned) {
         for (const QString& output : mHost.Results().mColFiles) DeleteTempFile(output);
-        return;
+    } else {
+        trap.Step(186, [&] { mPointer.Set(PointerState::kDefault); });
+        trap.Step(188, [&] { mBar.SetValue(0); });
+        trap.Step(190, [&] { mBar.SetText(QStringLiteral("Progress Bar")); });
+        trap.Step(192, [&] { mHost.ShowResultsAndHideMain(); });
     }
-    trap.Step(186, [&] { mPointer.Set(PointerState::kDefault); });
-    trap.Step(188, [&] { mBar.SetValue(0); });
-    trap.Step(190, [&] { mBar.SetText(QStringLiteral("Progress Bar")); });
-    trap.Step(192, [&] { mHost.ShowResultsAndHideMain(); });
+    // The job is in the middle of telling its end; it goes once that is over.
+    if (mJob) mJob.release()->deleteLater();
+    mFiles.SetLocked(false);
+    mBusy = false;  // [198]
+    mTrap.reset();
+}
+
+void ReductionRun::Abandon() {
+    if (mBusy && mJob) mJob->Stop();
 }
 
 }  // namespace quenlyte

@@ -1,5 +1,7 @@
 #include "reduce/ResultRecord.h"
 
+#include "reduce/FileSize.h"
+
 namespace quenlyte {
 
 const QString ResultRecord::kFailToReduce = QStringLiteral("Fail to reduce");
@@ -15,7 +17,9 @@ void ResultRecord::Clear() {
 int ResultRecord::AddRow(const QString& source) {
     const int row = mRows.size();
     beginInsertRows(QModelIndex(), row, row);
-    mRows.append(Row{source, {}, {}, {}, {}});
+    Row added;
+    added.source = source;
+    mRows.append(added);
     endInsertRows();
     return row;
 }
@@ -26,17 +30,11 @@ void ResultRecord::SetSizeBefore(int row, const QString& text) {
     Changed(row, 1);
 }
 
-void ResultRecord::SetSizeAfter(int row, const QString& text) {
+void ResultRecord::SetReduced(int row, Verdict verdict, qint64 sizeAfter, const QString& reason) {
     if (row < 0 || row >= mRows.size()) return;
-    mRows[row].sizeAfter = text;
-    mRows[row].errorLine.clear();
-    mRows[row].warning.clear();
-    Changed(row, 2);
-}
-
-void ResultRecord::SetWarning(int row, const QString& warning) {
-    if (row < 0 || row >= mRows.size()) return;
-    mRows[row].warning = warning;
+    mRows[row].sizeAfter = FormatFileSize(sizeAfter);
+    mRows[row].verdict = verdict;
+    mRows[row].reason = verdict == Verdict::Warning ? reason : QString();
     Changed(row, 2);
 }
 
@@ -47,10 +45,11 @@ QStringList ResultRecord::Sources() const {
     return sources;
 }
 
-void ResultRecord::SetFailed(int row, const QString& errorLine) {
+void ResultRecord::SetFailed(int row, const QString& reason) {
     if (row < 0 || row >= mRows.size()) return;
     mRows[row].sizeAfter = kFailToReduce;
-    mRows[row].errorLine = errorLine;
+    mRows[row].verdict = Verdict::Failed;
+    mRows[row].reason = reason;
     Changed(row, 2);
 }
 
@@ -87,11 +86,12 @@ QVariant ResultRecord::data(const QModelIndex& index, int role) const {
         }
     }
     if (index.column() != 2) return {};
-    if (role == Qt::ToolTipRole && row.Failed()) {
-        return row.errorLine.isEmpty() ? kNoOutput : row.errorLine;
+    if (role == Qt::ToolTipRole && row.sizeAfter == kFailToReduce) {
+        return row.reason.isEmpty() ? kNoOutput : row.reason;
     }
-    if (role == Qt::ToolTipRole && !row.warning.isEmpty()) return row.warning;
-    if (role == Qt::DecorationRole && !row.warning.isEmpty()) return mWarningDecoration;
+    if (row.verdict != Verdict::Warning || row.reason.isEmpty()) return {};
+    if (role == Qt::ToolTipRole) return row.reason;
+    if (role == Qt::DecorationRole) return mWarningDecoration;
     return {};
 }
 

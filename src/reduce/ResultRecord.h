@@ -5,13 +5,16 @@
 #include <QStringList>
 #include <QVector>
 
+#include "reduce/FileReduction.h"
+
 namespace quenlyte {
 
 // The results of the last reduction run: one row per listed file, in list order, and
 // mColFiles, the temporary output path of each row (aligned by position, failed rows
 // included). The results window shows the rows and owns the files mColFiles names.
-// Columns: 0 the source path, 1 the size before, 2 the size after or "Fail to reduce";
-// the third cell of a failed row explains the failure in its tool tip.
+// Columns: 0 the source path, 1 the size before, 2 the size after or "Fail to reduce".
+// Each row keeps its verdict and reason: the third cell of a failed row explains the
+// failure in its tool tip, that of a row with a warning shows an icon and the warning.
 class ResultRecord : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -22,9 +25,11 @@ public:
         QString source;
         QString sizeBefore;
         QString sizeAfter;
-        QString errorLine;  // why the row failed, for a failed row
-        QString warning;    // what was wrong with the source of a reduced row
-        bool Failed() const { return sizeAfter == kFailToReduce; }
+        // Failed until the row's file is done.
+        Verdict verdict = Verdict::Failed;
+        // For a failed row, why; for a row with a warning, what was wrong with the source.
+        QString reason;
+        bool Failed() const { return verdict == Verdict::Failed; }
     };
 
     using QAbstractTableModel::QAbstractTableModel;
@@ -38,12 +43,11 @@ public:
     // Adds a row with the source path and empty cells; returns its index.
     int AddRow(const QString& source);
     void SetSizeBefore(int row, const QString& text);
-    void SetSizeAfter(int row, const QString& text);
-    // Marks the row as failed: "Fail to reduce", keeping the error line for its tool tip.
-    void SetFailed(int row, const QString& errorLine);
-    // Marks a reduced row whose source SoX read with a warning: its "Size After" cell shows
-    // the warning decoration and the warning in its tool tip.
-    void SetWarning(int row, const QString& warning);
+    // A row whose copy is whole (Reduced or Warning): the copy's size, and for a Warning
+    // what was wrong with the source, shown with the warning decoration and in the tool tip.
+    void SetReduced(int row, Verdict verdict, qint64 sizeAfter, const QString& reason);
+    // Marks the row as failed: "Fail to reduce", keeping the reason for its tool tip.
+    void SetFailed(int row, const QString& reason);
     // What a marked cell shows beside its text (an icon, given by the window).
     void SetWarningDecoration(const QVariant& decoration) { mWarningDecoration = decoration; }
 

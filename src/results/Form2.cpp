@@ -14,7 +14,6 @@
 #include "base/ErrorTrap.h"
 #include "base/Paths.h"
 #include "base/SharedRoutines.h"
-#include "platform/Events.h"
 #include "platform/FileSystem.h"
 #include "widgets/WindowSupport.h"
 
@@ -116,7 +115,7 @@ void Form2::PushButton8_Click() {
     ErrorTrap trap(mServices.dialogs,
                    QStringLiteral("in Tolvane2021/08/31.Form2.PushButton8_Click "));
     mSaveStopped = mSaving;
-    DeleteTempOutputs(trap, 104, 108);
+    DeleteTempOutputs(trap, 104);
     trap.Step(112, [&] { mMainWindow->show(); });
     trap.Step(114, [&] { hide(); });
 }
@@ -125,21 +124,20 @@ void Form2::closeEvent(QCloseEvent* event) {
     ErrorTrap trap(mServices.dialogs,
                    QStringLiteral("in Tolvane2021/08/31.Form2.Form_QueryUnload "));
     mSaveStopped = mSaving;
-    DeleteTempOutputs(trap, 102, 106);
+    DeleteTempOutputs(trap, 102);
     // The closing is never cancelled; the hidden main window is not closed separately.
     event->accept();
     emit ProgramEnded();
 }
 
-void Form2::DeleteTempOutputs(ErrorTrap& trap, int deleteLabel, int pumpLabel) {
+void Form2::DeleteTempOutputs(ErrorTrap& trap, int deleteLabel) {
     int count = 0;
     trap.Step(100, [&] { count = mRecord.mColFiles.size(); });
     for (int i = 0; i < count; ++i) {
         // Events are pumped between files; value() copes with a record emptied meanwhile.
         trap.Step(deleteLabel, [&] { DeleteTempFile(mRecord.mColFiles.value(i)); });
     }
-    trap.Step(pumpLabel, [] { PumpEvents(); });
-    trap.Step(pumpLabel + 2, [] { PumpEvents(); });
+    // The window's events run once the handler returns.
 }
 
 void Form2::SetText1(const QString& text) {
@@ -162,6 +160,10 @@ void Form2::Text1_Change() {
 QStringList Form2::SourcePaths() const { return mRecord.Sources(); }
 
 QStringList Form2::TempOutputPaths() const { return mRecord.mColFiles; }
+
+bool Form2::HasCopy(int row) const {
+    return row >= 0 && row < mRecord.Count() && !mRecord.RowAt(row).Failed();
+}
 
 OutputNaming Form2::Naming() const {
     return mOption3->isChecked() ? OutputNaming::Reduced : OutputNaming::SourceName;

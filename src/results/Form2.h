@@ -49,13 +49,14 @@ private:
     void Text1_Change();
     // Sets the target folder text and stores it; a failed store reaches the caller's trap.
     void SetText1(const QString& text);
-    // Deletes every temporary output of the last run, then pumps events twice: the shared
-    // part of "< Back" and closing, with the labels of each.
-    void DeleteTempOutputs(ErrorTrap& trap, int deleteLabel, int pumpLabel);
+    // Deletes every temporary output of the last run: the shared part of "< Back" and
+    // closing, with the label of each.
+    void DeleteTempOutputs(ErrorTrap& trap, int deleteLabel);
 
     // ISaveSource: read live by "Save Results".
     QStringList SourcePaths() const override;
     QStringList TempOutputPaths() const override;
+    bool HasCopy(int row) const override;
     OutputNaming Naming() const override;
     QString TargetFolderText() const override;
     bool SaveStopped() const override { return mSaveStopped; }

@@ -25,20 +25,6 @@ QString EntryAt(const QStringList& list, int row) {
 
 }  // namespace
 
-QString OutputFileName(const QString& sourcePath, OutputNaming naming) {
-    const QString fileName = FileNameFromPath(sourcePath);
-    if (naming == OutputNaming::SourceName) return fileName;
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0) return fileName + QStringLiteral("-reduced");
-    return fileName.left(dot) + QStringLiteral("-reduced") + fileName.mid(dot);
-}
-
-QString TargetPath(const QString& folderText, const QString& fileName) {
-    const QChar separator = fs::Separator();
-    if (folderText.endsWith(separator)) return folderText + fileName;
-    return folderText + separator + fileName;
-}
-
 void SaveResults(const ISaveSource& source, IDialogs& dialogs) {
     ErrorTrap trap(dialogs, QStringLiteral("in Tolvane2021/08/31.Form2.PushButton6_Click "));
 
@@ -60,13 +46,14 @@ void SaveResults(const ISaveSource& source, IDialogs& dialogs) {
         // A row that is gone (the list changed while events were pumped) is reported and
         // skipped, never saved under another row's name.
         if (!trap.Step(112, [&] { sourcePath = EntryAt(source.SourcePaths(), row); })) continue;
+        // A row that failed to reduce has no copy to save.
+        if (!source.HasCopy(row)) continue;
         OutputNaming naming = OutputNaming::Reduced;
         trap.Step(128, [&] { naming = source.Naming(); });
         QString target;
         trap.Step(134, [&] {
             target = TargetPath(source.TargetFolderText(), OutputFileName(sourcePath, naming));
         });
-        // A row that failed to reduce has no output: its copy fails as a missing file.
         trap.Step(136, [&] { fs::CopyReplacing(EntryAt(source.TempOutputPaths(), row), target); });
     }
 

@@ -36,7 +36,11 @@ struct MainWindow {
     QPushButton* Button(const char* name) const {
         return form->findChild<QPushButton*>(QString::fromLatin1(name));
     }
-    void Click(const char* name) const { QTest::mouseClick(Button(name), Qt::LeftButton); }
+    // Clicks a button; "Start Reducing" returns at once and is waited for to its end.
+    void Click(const char* name) const {
+        QTest::mouseClick(Button(name), Qt::LeftButton);
+        if (qstrcmp(name, "PushButton2") == 0) test::WaitUntil([this] { return !form->Run().Busy(); });
+    }
     QStringList Entries() const { return form->List().Texts(); }
     void Fill(const QStringList& paths) const {
         for (const QString& path : paths) form->List().Append(path);

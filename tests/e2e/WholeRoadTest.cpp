@@ -39,6 +39,11 @@ void Click(QWidget* window, const char* name) {
     auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(name));
     ASSERT_NE(button, nullptr) << name;
     QTest::mouseClick(button, Qt::LeftButton);
+    // "Start Reducing" returns at once; the run goes on from the event loop.
+    auto* form = qobject_cast<Form1*>(window);
+    if (form != nullptr && qstrcmp(name, "PushButton2") == 0) {
+        test::WaitUntil([form] { return !form->Run().Busy(); });
+    }
 }
 
 // With QUENLYTE_SHOTS naming a folder, saves a picture of the window there (for looking at
@@ -123,11 +128,8 @@ TEST(WholeRoad, FromListedFilesToSavedOneChannelCopies) {
         for (const QString& name : expectedFiles) {
             EXPECT_EQ(test::ChannelCount(out + Sep() + name), 1) << S(name);
         }
-        // The failed row costs one report; "Done." comes last.
-        ASSERT_EQ(t.dialogs.boxes.size(), 2u);
-        EXPECT_TRUE(
-            t.dialogs.boxes[0].text.contains(QStringLiteral("PushButton6_Click at line 136")));
-        EXPECT_EQ(t.dialogs.boxes[1].text, QStringLiteral("Done."));
+        // The failed row has no copy and costs no report: "Done." alone.
+        EXPECT_EQ(t.dialogs.BoxTexts(), QStringList{QStringLiteral("Done.")});
     };
     saveAndExpect({QStringLiteral("C-reduced.WAV"), QStringLiteral("a-reduced.wav"),
                    QStringLiteral("b.x-reduced.wav")});
@@ -146,7 +148,7 @@ TEST(WholeRoad, FromListedFilesToSavedOneChannelCopies) {
         test::FileSizeLimit fullDisk(100);
         Click(results, "PushButton6");
     }
-    EXPECT_EQ(t.dialogs.boxes.size(), 5u) << "four failed copies, then Done.";
+    EXPECT_EQ(t.dialogs.boxes.size(), 4u) << "three failed copies, then Done.";
     for (const QString& name : Names(out))
         EXPECT_EQ(test::ReadBytes(out + Sep() + name), before[name]) << S(name);
     EXPECT_EQ(Names(out), before.keys());
@@ -204,8 +206,12 @@ TEST(WholeRoad, EveryCopyIsSavedUnderItsOwnSourcesName) {
     main.show();
     for (const QString& source : sources) main.List().Append(source);
 
+    // "Start Reducing" returns at once; the run goes on from the event loop meanwhile.
+    QTest::mouseClick(main.findChild<QAbstractButton*>(QStringLiteral("PushButton2")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(main.Run().Busy());
     QStringList duringRun;
-    QTimer::singleShot(0, &main, [&] {
+    {
         t.dialogs.folderAnswers.push_back(later);
         Click(&main, "PushButton3");  // "Add All WAV File(s) In Folder" ends with the arrow
         FileListView* list = main.ListView();
@@ -218,8 +224,9 @@ TEST(WholeRoad, EveryCopyIsSavedUnderItsOwnSourcesName) {
         QTest::keyClick(list, Qt::Key_Delete);
         Click(&main, "PushButton7");  // "Clear List"
         duringRun = main.List().Texts();
-    });
-    Click(&main, "PushButton2");
+    }
+    EXPECT_TRUE(main.Run().Busy());
+    test::WaitUntil([&] { return !main.Run().Busy(); });
 
     // Adding was allowed; moving, deleting and clearing were not.
     EXPECT_EQ(duringRun, sources + QStringList{later + Sep() + QStringLiteral("added.wav")});

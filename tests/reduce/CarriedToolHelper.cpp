@@ -69,12 +69,12 @@ int Reduce(const QString& temp, const QString& cache, const QString& source, con
     PointerState pointer;
     test::FakeReductionHost host;
     ReductionRun run(services, files, bar, pointer, host);
-    run.PushButton2_Click();
+    test::ClickAndWait(run);
 
     for (const auto& box : dialogs.boxes) std::cout << "box: " << box.text.toStdString() << '\n';
     const ResultRecord::Row& row = host.record.RowAt(0);
     if (row.Failed()) {
-        std::cout << "failed: " << row.errorLine.toStdString() << std::endl;
+        std::cout << "failed: " << row.reason.toStdString() << std::endl;
         return 1;
     }
     QFile::remove(copy);

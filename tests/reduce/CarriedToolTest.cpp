@@ -328,7 +328,7 @@ TEST(CarriedTool, TwoProgramsReduceAtOnceWithTheSameTemporaryFolder) {
                                         &helperOutput);
     };
 
-    mine.run.PushButton2_Click();
+    test::ClickAndWait(mine.run);
 
     EXPECT_EQ(helperStatus, 0) << helperOutput.toStdString();
     EXPECT_EQ(test::ChannelCount(copy), 1);
@@ -413,7 +413,7 @@ TEST(CarriedTool, WhereTheTemporaryFolderMayNotRunProgramsTheToolRunsFromTheCach
                 toolFiles = FilesBelow(t.environment.CacheFolder());
         };
 
-        run.run.PushButton2_Click();
+        test::ClickAndWait(run.run);
 
         ASSERT_EQ(run.host.record.Count(), 2);
         if (!c.cacheNoexec) {
@@ -455,7 +455,7 @@ TEST(CarriedTool, AFullDiskIsReportedWithItsCause) {
     RunParts run(t);
     run.files.Append(t.sandbox.MakeWav(QStringLiteral("in/a.wav"), 2));
 
-    run.run.PushButton2_Click();
+    test::ClickAndWait(run.run);
 
     ASSERT_EQ(t.dialogs.boxes.size(), 1u);
     const QString& text = t.dialogs.boxes[0].text;

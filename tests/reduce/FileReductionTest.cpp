@@ -9,6 +9,7 @@
 
 #include "reduce/FileReduction.h"
 #include "reduce/WavHeader.h"
+#include "ReduceTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace quenlyte {
@@ -18,13 +19,13 @@ std::string S(const QString& text) { return text.toStdString(); }
 
 // Plans, runs the installed sox as the job says (a refused job does not run) and judges.
 ReductionResult Reduce(const QString& source, const QString& output) {
-    const ReductionJob job = PlanReduction(source, output);
+    const FilePlan job = PlanReduction(source, output);
     RunOutcome outcome;
     if (job.refusal.isEmpty()) {
         RunRequest request;
         request.program = QStringLiteral("sox");
         request.arguments = job.arguments;
-        outcome = RunAndWait(request);
+        outcome = test::RunToEnd(request);
     }
     return JudgeReduction(job, outcome);
 }
@@ -111,7 +112,7 @@ TEST(FileReduction, WhatIsNoReadableFileFailsAtOnceWithItsReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(S(c.source));
-        const ReductionJob job = PlanReduction(c.source, output);
+        const FilePlan job = PlanReduction(c.source, output);
         EXPECT_EQ(job.refusal, QString::fromUtf8(c.reason));
         EXPECT_TRUE(job.arguments.isEmpty());
         const ReductionResult result = JudgeReduction(job, RunOutcome());

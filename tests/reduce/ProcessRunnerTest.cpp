@@ -86,7 +86,7 @@ TEST(ProcessRunner, ProgramsThatEndAtOnceGiveTheirStatusAndRestoreTheCaption) {
         QStringList arguments;
         for (const char* argument : c.arguments) arguments.append(QString::fromUtf8(argument));
         ProgressRecorder bar;
-        const RunOutcome outcome = RunAndWait({QString::fromUtf8(c.program), arguments,
+        const RunOutcome outcome = test::RunToEnd({QString::fromUtf8(c.program), arguments,
                                                QProcessEnvironment::systemEnvironment(), 0, &bar,
                                                QString::fromUtf8(c.text), 50, 2});
         EXPECT_EQ(outcome.status, c.status)
@@ -114,7 +114,7 @@ TEST(ProcessRunner, AProgramThatCannotStartReturnsItsErrorNumberAndLeavesTheBarA
     };
     for (const Case& c : cases) {
         ProgressRecorder bar;
-        const RunOutcome outcome = RunAndWait({c.program,
+        const RunOutcome outcome = test::RunToEnd({c.program,
                                                {},
                                                QProcessEnvironment::systemEnvironment(),
                                                0,
@@ -175,7 +175,7 @@ TEST(ProcessRunner, BarCreepsByATenthOfAShareAndIsHeldBelowTheNextShare) {
 TEST(ProcessRunner, ALongWaitShowsTheNoticeAndRestoresTheCaption) {
     ProgressRecorder bar;
     const QString text = QStringLiteral("Processing: a.wav");
-    const RunOutcome outcome = RunAndWait({QStringLiteral("sleep"),
+    const RunOutcome outcome = test::RunToEnd({QStringLiteral("sleep"),
                                            {QStringLiteral("7")},
                                            QProcessEnvironment::systemEnvironment(),
                                            0,
@@ -198,14 +198,13 @@ TEST(ProcessRunner, ALongWaitShowsTheNoticeAndRestoresTheCaption) {
     EXPECT_EQ(bar.values, std::vector<double>{75});
 }
 
-TEST(ProcessRunner, AStopRequestKillsTheProgram) {
-    bool stop = false;
-    QTimer::singleShot(200, [&] { stop = true; });
+TEST(ProcessRunner, KillEndsTheProgram) {
     RunRequest request;
     request.program = QStringLiteral("sleep");
     request.arguments = {QStringLiteral("600")};
-    request.stop = &stop;
-    const RunOutcome outcome = RunAndWait(request);
+    const RunOutcome outcome = test::RunToEnd(request, [](RunAndWait& wait) {
+        QTimer::singleShot(200, &wait, [&wait] { wait.Kill(); });
+    });
     EXPECT_EQ(outcome.status, RunStatus::Killed);
 }
 

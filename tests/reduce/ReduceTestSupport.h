@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <vector>
 
 #include "base/ProgressView.h"
+#include "reduce/ProcessRunner.h"
 #include "reduce/ReductionRun.h"
 #include "reduce/ResultRecord.h"
 
@@ -50,5 +53,29 @@ public:
     int resultsCalls = 0;
     int shows = 0;
 };
+
+// Lets the event loop run until the window's run is over.
+inline void WaitUntilIdle(const ReductionRun& run) {
+    while (run.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// "Start Reducing", and the run to its end.
+inline void ClickAndWait(ReductionRun& run) {
+    run.PushButton2_Click();
+    WaitUntilIdle(run);
+}
+
+// Starts the request's program and lets the event loop run until it has ended; whileRunning
+// is called once it runs (to stop it, say).
+inline RunOutcome RunToEnd(const RunRequest& request,
+                           const std::function<void(RunAndWait&)>& whileRunning = {}) {
+    RunAndWait wait(request);
+    if (!wait.Start()) return wait.Outcome();
+    QEventLoop loop;
+    QObject::connect(&wait, &RunAndWait::Ended, &loop, &QEventLoop::quit);
+    if (whileRunning) whileRunning(wait);
+    if (wait.Running()) loop.exec();
+    return wait.Outcome();
+}
 
 }  // namespace quenlyte::test

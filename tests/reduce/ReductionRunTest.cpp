@@ -110,7 +110,7 @@ TEST(ReductionRun, ReducesEveryKindOfWavToOneChannelInListOrder) {
     };
     for (const Case& c : cases) f.AddWav(QString::fromUtf8(c.name), c.channels, c.bits);
 
-    f.run.PushButton2_Click();
+    test::ClickAndWait(f.run);
 
     EXPECT_TRUE(f.t.dialogs.boxes.empty())
         << f.t.dialogs.BoxTexts().join(QLatin1Char('\n')).toStdString();
@@ -124,7 +124,7 @@ TEST(ReductionRun, ReducesEveryKindOfWavToOneChannelInListOrder) {
         SCOPED_TRACE(row.source.toStdString());
         EXPECT_EQ(row.source, f.files.Text(i));
         EXPECT_EQ(row.sizeBefore, FormatFileSize(FileSize2(row.source)));
-        EXPECT_FALSE(row.Failed()) << row.errorLine.toStdString();
+        EXPECT_FALSE(row.Failed()) << row.reason.toStdString();
         EXPECT_EQ(row.sizeAfter, FormatFileSize(FileSize2(output)));
         EXPECT_EQ(QFileInfo(output).absolutePath(), f.Work());
         const QString extension = QFileInfo(row.source).suffix();
@@ -165,7 +165,7 @@ TEST(ReductionRun, TwoFilesMoveTheBarAndRunTheCarriedToolFromThePrivateFolder) {
         }
     };
 
-    f.run.PushButton2_Click();
+    test::ClickAndWait(f.run);
 
     seen.removeDuplicates();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("Processing: a.wav at 50 pointer 11"),
@@ -193,7 +193,7 @@ TEST(ReductionRun, FilesSoxCannotReadFailAndTheRunGoesOn) {
     f.AddFile(QStringLiteral("Take [1].wav"), "not a wave either");
     f.AddWav(QStringLiteral("good.wav"));
 
-    f.run.PushButton2_Click();
+    test::ClickAndWait(f.run);
 
     EXPECT_TRUE(f.t.dialogs.boxes.empty());
     ASSERT_EQ(f.Record().Count(), 4);
@@ -205,12 +205,12 @@ TEST(ReductionRun, FilesSoxCannotReadFailAndTheRunGoesOn) {
         EXPECT_TRUE(row.Failed());
         EXPECT_EQ(row.sizeBefore, QString::fromUtf8(expectedBefore[i]));
         EXPECT_EQ(row.sizeAfter, QStringLiteral("Fail to reduce"));
-        EXPECT_TRUE(row.errorLine.contains(QStringLiteral(" FAIL ")))
-            << row.errorLine.toStdString();
-        EXPECT_EQ(f.ToolTip(i), row.errorLine);
+        EXPECT_TRUE(row.reason.contains(QStringLiteral(" FAIL ")))
+            << row.reason.toStdString();
+        EXPECT_EQ(f.ToolTip(i), row.reason);
         EXPECT_FALSE(QFileInfo::exists(f.Record().mColFiles[i]));
     }
-    EXPECT_TRUE(f.Record().RowAt(2).errorLine.contains(QStringLiteral("Take [1].wav")));
+    EXPECT_TRUE(f.Record().RowAt(2).reason.contains(QStringLiteral("Take [1].wav")));
     EXPECT_FALSE(f.Record().RowAt(3).Failed());
     EXPECT_EQ(test::ChannelCount(f.Record().mColFiles[3]), 1);
     EXPECT_EQ(test::ReadBytes(nearMatch), nearMatchBytes);
@@ -219,7 +219,7 @@ TEST(ReductionRun, FilesSoxCannotReadFailAndTheRunGoesOn) {
 
 TEST(ReductionRun, AnEmptyListOnlySaysNoFilesAdded) {
     RunFixture f;
-    f.run.PushButton2_Click();
+    test::ClickAndWait(f.run);
 
     ASSERT_EQ(f.t.dialogs.boxes.size(), 1u);
     EXPECT_EQ(f.t.dialogs.boxes[0].text, QStringLiteral("No files added."));
@@ -259,12 +259,12 @@ TEST(ReductionRun, ToolFilesAlreadyPresentAreUsedUntouchedAndDeleted) {
     f.AddWav(QStringLiteral("a.wav"));
     f.AddWav(QStringLiteral("b.wav"), 6);
 
-    f.run.PushButton2_Click();
+    test::ClickAndWait(f.run);
 
     const QString line = QString::number(oldTime) + QStringLiteral("\nwritten\n");
     EXPECT_EQ(QString::fromUtf8(test::ReadBytes(marker)), line + line);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_FALSE(f.Record().RowAt(i).Failed()) << f.Record().RowAt(i).errorLine.toStdString();
+        EXPECT_FALSE(f.Record().RowAt(i).Failed()) << f.Record().RowAt(i).reason.toStdString();
         EXPECT_EQ(test::ChannelCount(f.Record().mColFiles[i]), 1);
     }
     f.ExpectIdleAfterRun();
@@ -296,7 +296,7 @@ TEST(ReductionRun, OnlyACleanEndWithAWholeCopyCountsAsReduced) {
         f.Plant(QStringLiteral("sox"), QByteArray("#!/bin/sh\n") + c.script + "\n");
         f.AddWav(QStringLiteral("a.wav"));
 
-        f.run.PushButton2_Click();
+        test::ClickAndWait(f.run);
 
         ASSERT_EQ(f.Record().Count(), 1);
         const ResultRecord::Row& row = f.Record().RowAt(0);
@@ -357,7 +357,7 @@ TEST(ReductionRun, ARefusedWorkingFolderIsReportedOnceAndNothingInItRuns) {
         f.AddWav(QStringLiteral("a.wav"));
         f.AddWav(QStringLiteral("b.wav"));
 
-        f.run.PushButton2_Click();
+        test::ClickAndWait(f.run);
 
         ASSERT_EQ(f.t.dialogs.boxes.size(), 1u)
             << f.t.dialogs.BoxTexts().join(QLatin1Char('\n')).toStdString();
@@ -386,7 +386,7 @@ TEST(ReductionRun, TemporaryNamesAreDrawnAgainWhileTheNameExists) {
     const QString taken = f.Plant(QStringLiteral("rtanek11111111.wav"), "taken");
     f.AddWav(QStringLiteral("a.wav"));
 
-    f.run.PushButton2_Click();
+    test::ClickAndWait(f.run);
 
     ASSERT_EQ(f.Record().mColFiles.size(), 1);
     EXPECT_EQ(f.Record().mColFiles[0], f.Work() + QStringLiteral("/rtanek99999999.wav"));
@@ -407,7 +407,7 @@ TEST(ReductionRun, AClickDuringARunDoesNothing) {
         }
     };
 
-    f.run.PushButton2_Click();
+    test::ClickAndWait(f.run);
 
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(f.Record().Count(), 2);
@@ -425,7 +425,7 @@ TEST(ReductionRun, EndingTheProgramMidRunStopsAndLeavesNoTemporaryFiles) {
         if (text == QStringLiteral("Processing: b.wav")) f.run.Abandon();
     };
 
-    f.run.PushButton2_Click();
+    test::ClickAndWait(f.run);
 
     EXPECT_FALSE(f.run.Busy());
     EXPECT_EQ(f.Record().Count(), 2);  // c.wav was never started
@@ -440,11 +440,11 @@ TEST(ReductionRun, SoxOptionsInTheEnvironmentAreIgnored) {
     f.AddWav(QStringLiteral("a.wav"));
     // With SOX_OPTS=--version sox would print its version and write nothing.
     qputenv("SOX_OPTS", "--version");
-    f.run.PushButton2_Click();
+    test::ClickAndWait(f.run);
     qunsetenv("SOX_OPTS");
 
     ASSERT_EQ(f.Record().Count(), 1);
-    EXPECT_FALSE(f.Record().RowAt(0).Failed()) << f.Record().RowAt(0).errorLine.toStdString();
+    EXPECT_FALSE(f.Record().RowAt(0).Failed()) << f.Record().RowAt(0).reason.toStdString();
     EXPECT_EQ(test::ChannelCount(f.Record().mColFiles[0]), 1);
 }
 
@@ -493,7 +493,7 @@ TEST(ReductionRun, DamagedSourcesAreMarkedAndCopiesWithoutRoomFail) {
         if (text == QStringLiteral("Processing: big.wav")) full.emplace(20000);
     };
 
-    f.run.PushButton2_Click();
+    test::ClickAndWait(f.run);
     full.reset();
 
     ASSERT_EQ(f.Record().Count(), 3);

@@ -22,7 +22,7 @@ TEST(ResultRecord, RowsShowTheirCellsAndFailedRowsExplainThemselves) {
 
     const int reduced = record.AddRow(QStringLiteral("/m/a.wav"));
     record.SetSizeBefore(reduced, QStringLiteral("2 KB"));
-    record.SetSizeAfter(reduced, QStringLiteral("1 KB"));
+    record.SetReduced(reduced, Verdict::Reduced, 1024, QString());
     const int failed = record.AddRow(QStringLiteral("/m/b.wav"));
     record.SetFailed(failed, QStringLiteral("sox FAIL formats: can't open input file"));
     const int silent = record.AddRow(QStringLiteral("/m/c.wav"));

@@ -75,7 +75,7 @@ struct Fixture {
                 form->Record().SetFailed(row, QString());
             } else {
                 t.sandbox.MakeWav(QStringLiteral("temp/rtanek1111111%1.wav").arg(i), 1);
-                form->Record().SetSizeAfter(row, QStringLiteral("17.27 KB"));
+                form->Record().SetReduced(row, Verdict::Reduced, 17684, QString());
             }
             form->Record().mColFiles.append(output);
             outputs.append(output);
@@ -368,10 +368,8 @@ TEST(Form2, SaveResultsUsesTheWindowsChoiceAndFolder) {
     EXPECT_EQ(test::ChannelCount(out + Sep() + QStringLiteral("a.wav")), 1);
     EXPECT_EQ(test::ChannelCount(out + Sep() + QStringLiteral("c.wav")), 1);
     EXPECT_FALSE(QFile::exists(out + Sep() + QStringLiteral("bad.wav")));
-    ASSERT_EQ(f.t.dialogs.boxes.size(), 2u);
-    EXPECT_TRUE(
-        f.t.dialogs.boxes[0].text.contains(QStringLiteral("PushButton6_Click at line 136")));
-    EXPECT_EQ(f.t.dialogs.boxes[1].text, QStringLiteral("Done."));
+    // The row that failed to reduce has no copy: no report for it.
+    EXPECT_EQ(f.t.dialogs.BoxTexts(), QStringList{QStringLiteral("Done.")});
     for (const QString& output : {outputs[0], outputs[2]})
         EXPECT_TRUE(QFile::exists(output)) << "the outputs stay";
 }
@@ -383,7 +381,7 @@ TEST(Form2, AMarkedRowShowsAnIconAndItsWarning) {
     f.form->Form_Load();
     f.FillRun();
     const QString warning = QStringLiteral("sox WARN wav: Premature EOF on .wav input file");
-    f.form->Record().SetWarning(0, warning);
+    f.form->Record().SetReduced(0, Verdict::Warning, 17684, warning);
     f.form->show();
     QTest::qWait(1);
 
@@ -392,7 +390,7 @@ TEST(Form2, AMarkedRowShowsAnIconAndItsWarning) {
     ASSERT_TRUE(icon.canConvert<QIcon>());
     EXPECT_FALSE(icon.value<QIcon>().isNull());
     EXPECT_EQ(f.form->Record().data(cell, Qt::ToolTipRole).toString(), warning);
-    EXPECT_EQ(f.form->Record().data(cell, Qt::DisplayRole).toString(), QStringLiteral("17.27 KB"));
+    EXPECT_EQ(f.form->Record().data(cell, Qt::DisplayRole).toString(), QStringLiteral("17 KB"));
     EXPECT_FALSE(f.form->Record().data(f.form->Record().index(2, 2), Qt::DecorationRole).isValid());
     const QString shots = qEnvironmentVariable("QUENLYTE_SHOTS");
     if (!shots.isEmpty()) f.form->grab().save(shots + QStringLiteral("/form2-marked.png"));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QDir>
@@ -34,10 +36,12 @@ struct Source : ISaveSource {
     QString folder;
     QStringList SourcePaths() const override { return sources; }
     QStringList TempOutputPaths() const override { return outputs; }
+    bool HasCopy(int row) const override { return !failed.contains(row); }
     OutputNaming Naming() const override { return naming; }
     QString TargetFolderText() const override { return folder; }
     bool SaveStopped() const override { return stopped; }
     bool stopped = false;
+    QSet<int> failed;  // rows that failed to reduce
 };
 
 // A finished run: stereo sources in "in", their one-channel outputs in "temp".
@@ -146,21 +150,23 @@ TEST(SaveResults, ATargetThatIsNoFolderCopiesNothing) {
     }
 }
 
-TEST(SaveResults, AFailedRowIsReportedOnceAndTheOthersAreSaved) {
-    FinishedRun run({QStringLiteral("a.wav"), QStringLiteral("bad.wav"), QStringLiteral("c.wav")});
-    QFile::remove(run.source.outputs[1]);  // the tool wrote nothing for it
-    test::FakeDialogs dialogs;
+// A row that failed to reduce has no copy: it is passed over without a report, whether its
+// temporary file is missing or (a copy judged unusable) still there.
+TEST(SaveResults, AFailedRowIsPassedOverWithoutAReport) {
+    for (bool leftover : {false, true}) {
+        FinishedRun run(
+            {QStringLiteral("a.wav"), QStringLiteral("bad.wav"), QStringLiteral("c.wav")});
+        run.source.failed = {1};
+        if (!leftover) QFile::remove(run.source.outputs[1]);
+        test::FakeDialogs dialogs;
 
-    SaveResults(run.source, dialogs);
+        SaveResults(run.source, dialogs);
 
-    EXPECT_EQ(Names(run.box.Path(QStringLiteral("out"))),
-              (QStringList{QStringLiteral("a-reduced.wav"), QStringLiteral("c-reduced.wav")}));
-    ASSERT_EQ(dialogs.boxes.size(), 2u);
-    EXPECT_EQ(dialogs.boxes[0].caption, QStringLiteral("Application Error"));
-    EXPECT_TRUE(dialogs.boxes[0].text.contains(run.source.outputs[1])) << S(dialogs.boxes[0].text);
-    EXPECT_TRUE(dialogs.boxes[0].text.contains(
-        QStringLiteral("in Tolvane2021/08/31.Form2.PushButton6_Click at line 136")));
-    EXPECT_EQ(dialogs.boxes[1].text, kDone);
+        EXPECT_EQ(Names(run.box.Path(QStringLiteral("out"))),
+                  (QStringList{QStringLiteral("a-reduced.wav"), QStringLiteral("c-reduced.wav")}))
+            << leftover;
+        EXPECT_EQ(dialogs.BoxTexts(), QStringList{kDone}) << leftover;
+    }
 }
 
 TEST(SaveResults, ReplacesEarlierCopiesWithoutAskingAndMakesNoOthers) {

@@ -1,5 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
@@ -9,6 +12,10 @@
 #include <cstdio>
 
 namespace quenlyte::test {
+
+void WaitUntil(const std::function<bool()>& done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 AwkwardTree::AwkwardTree()
     : file(box.MakeFile(QStringLiteral("a.wav"))),

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include "base/Services.h"
@@ -72,6 +73,9 @@ private:
 
 // The whole content of a file; empty when it cannot be read.
 QByteArray ReadBytes(const QString& path);
+
+// Lets the event loop run until done() says so.
+void WaitUntil(const std::function<bool()>& done);
 
 // Runs a program to its end and returns its exit code (-1 when it did not start);
 // standard output goes to *output when given.

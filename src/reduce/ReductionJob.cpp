@@ -1,0 +1,346 @@
+#include "reduce/ReductionJob.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "base/ErrorTrap.h"
+#include "base/Paths.h"
+#include "base/ProgressView.h"
+#include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
+#include "platform/Random.h"
+#include "reduce/FileSize.h"
+#include "reduce/ProcessRunner.h"
+#include "base/SharedRoutines.h"
+
+namespace quenlyte {
+
+namespace {
+// SoX starts without a window of its own.
+constexpr int kNoWindow = 0;
+// Copies waiting for the disk (each is synced to it) may pile up to this many per job before
+// no new SoX starts; the copying threads are as many as the jobs.
+constexpr int kCopiesPerJob = 4;
+}  // namespace
+
+QString DrawOutputPath(const QString& folder, const QString& extension, IRandom& random) {
+    QString path;
+    do {
+        QString name = QStringLiteral("rtanek");
+        for (int i = 0; i < 8; ++i) {
+            const int digit = std::clamp(static_cast<int>(random.Uniform() * 9) + 1, 1, 9);
+            name += QString::number(digit);
+        }
+        if (!extension.isEmpty()) name += QLatin1Char('.') + extension;
+        path = fs::Join(folder, name);
+    } while (PathExists(path));
+    return path;
+}
+
+struct ReductionJob::FileRun {
+    int index = -1;
+    FilePlan plan;
+    std::unique_ptr<RunAndWait> run;
+};
+
+// One copy into its target, done by a copying thread; its result is read on this thread
+// once the thread is done with it.
+struct ReductionJob::CopyTask {
+    QString copy;
+    QString target;
+    QString failure;
+    std::atomic<bool> finished{false};
+};
+
+ReductionJob::ReductionJob(const QStringList& sources, int jobs, const TargetRules& rules,
+                           const PreparedTool& tool, const QString& toolError, IRandom& random,
+                           QObject* parent)
+    : QObject(parent),
+      mPlans(rules.Plan(sources)),
+      mJobs(std::max(jobs, 1)),
+      mInWorkFolder(rules.KeepsCopiesInWorkFolder()),
+      mTool(tool),
+      mToolError(toolError),
+      mRandom(random),
+      mOutcomes(mPlans.size()),
+      mDone(mPlans.size(), false) {
+    mCopying.setMaxThreadCount(mJobs);
+}
+
+ReductionJob::~ReductionJob() {
+    if (Running()) Stop();
+}
+
+void ReductionJob::Start() {
+    if (mStarted) return;
+    mStarted = true;
+    AdvanceLater();
+}
+
+void ReductionJob::AdvanceLater() {
+    if (mAdvanceQueued) return;
+    mAdvanceQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            mAdvanceQueued = false;
+            Advance();
+        },
+        Qt::QueuedConnection);
+}
+
+// The one place the run moves on. A signal's receiver may run events (a message box), in
+// which more of the run ends; such a nested call only asks the outer one to go round again.
+void ReductionJob::Advance() {
+    if (mAdvancing) {
+        mAgain = true;
+        return;
+    }
+    mAdvancing = true;
+    do {
+        mAgain = false;
+        if (mEnded || mStopped) break;
+        // Finished files are told first, so a file's outcome comes before the next start.
+        ReportFinished();
+        PlanAhead();
+        bool launched = false;
+        while (MayStart()) {
+            Launch();
+            launched = true;
+        }
+        ReportFinished();
+        if (!mStopped && mReported == static_cast<int>(mPlans.size())) {
+            mEnded = true;
+            emit Ended();
+            break;
+        }
+        // A file judged without SoX made room at once: plan and start the next.
+        if (launched) mAgain = true;
+    } while (mAgain);
+    mAdvancing = false;
+}
+
+// Plans the next files while SoX works on others, up to one per job: each source is
+// measured and looked at and its temporary name drawn, so a freed job starts the next
+// SoX at once.
+void ReductionJob::PlanAhead() {
+    const int total = static_cast<int>(mPlans.size());
+    while (static_cast<int>(mPlanned.size()) < mJobs && mNext < total && !mStopped) {
+        const int index = mNext++;
+        const TargetPlan& target = mPlans[index];
+        auto running = std::make_unique<FileRun>();
+        running->index = index;
+        mOutcomes[index].index = index;
+        if (!target.refusal.isEmpty()) {
+            running->plan.source = target.source;
+            running->plan.refusal = target.refusal;
+        } else {
+            mOutcomes[index].sizeBefore = FileSize2(target.source);
+            QString output;
+            if (!mTool.workFolder.isEmpty()) {
+                do {
+                    output = DrawOutputPath(mTool.workFolder, ExtensionOf(target.source), mRandom);
+                } while (mOutputs.contains(output));
+                mOutputs.insert(output);
+            }
+            running->plan = PlanReduction(target.source, output);
+        }
+        mPlanned.push_back(std::move(running));
+    }
+}
+
+// Another SoX may start: a file is planned, a job and room for its copy are free, and the
+// run was not stopped.
+bool ReductionJob::MayStart() const {
+    return !mPlanned.empty() && static_cast<int>(mRunning.size()) < mJobs &&
+           static_cast<int>(mCopies.size()) < kCopiesPerJob * mJobs && !mStopped;
+}
+
+// Takes up the first planned file: tells its start, then starts its SoX, or judges it at
+// once when it cannot run.
+void ReductionJob::Launch() {
+    std::unique_ptr<FileRun> running = std::move(mPlanned.front());
+    mPlanned.pop_front();
+    const int index = running->index;
+    emit FileStarted({index, running->plan.source, mOutcomes[index].sizeBefore,
+                      running->plan.output});
+    if (mStopped) return;
+
+    const FilePlan& plan = running->plan;
+    if (!plan.refusal.isEmpty() || mTool.program.isEmpty()) {
+        RunOutcome notRun;
+        notRun.errorLine = mToolError;
+        Judge(index, plan, notRun);
+        return;
+    }
+    RunRequest request;
+    request.program = mTool.program;
+    request.arguments = plan.arguments;
+    request.environment = mTool.environment;
+    request.windowStyle = kNoWindow;
+    if (mBar != nullptr) {
+        request.bar = mBar;
+        request.text = mBar->Text();
+        request.value = RoundHalfEven(mBar->Value());
+        request.count = static_cast<int>(mPlans.size());
+    }
+    running->run = std::make_unique<RunAndWait>(request);
+    connect(running->run.get(), &RunAndWait::Ended, this,
+            [this, index](const RunOutcome& outcome) { SoxEnded(index, outcome); });
+    if (!running->run->Start()) {
+        Judge(index, plan, running->run->Outcome());
+        return;
+    }
+    mRunning.push_back(std::move(running));
+}
+
+void ReductionJob::SoxEnded(int index, const RunOutcome& outcome) {
+    for (auto it = mRunning.begin(); it != mRunning.end(); ++it) {
+        if ((*it)->index != index) continue;
+        std::unique_ptr<FileRun> ended = std::move(*it);
+        mRunning.erase(it);
+        // The waiter is in the middle of telling this; it goes once that is over.
+        ended->run.release()->deleteLater();
+        Judge(index, ended->plan, outcome);
+        Advance();
+        return;
+    }
+}
+
+// The one judgement of a copy. A judgement that fails for any reason fails the file: its
+// copy is never taken unchecked.
+void ReductionJob::Judge(int index, const FilePlan& plan, const RunOutcome& outcome) {
+    ReductionResult result;
+    try {
+        result = JudgeReduction(plan, outcome);
+    } catch (...) {
+        result = ReductionResult();
+        result.reason = QStringLiteral("the copy could not be checked: ") +
+                        CurrentExceptionDescription();
+        if (!plan.output.isEmpty()) DeleteTempFile(plan.output);
+    }
+    if (result.verdict == Verdict::Failed) {
+        mOutputs.remove(plan.output);
+        Finish(index, Verdict::Failed, result.reason);
+        return;
+    }
+    FileOutcome& outcome_ = mOutcomes[index];
+    outcome_.verdict = result.verdict;
+    outcome_.reason = result.reason;
+    outcome_.sizeAfter = result.sizeAfter;
+    Place(index, plan.output);
+}
+
+// Puts a judged copy where the rules say. In the work folder it stays. Otherwise a new name
+// is given the copy itself when the work folder shares the target's file system, which
+// copies no data and replaces nothing; a target that exists (an original, an older copy)
+// or another file system is replaced the safe way: copied beside it, synced, renamed over
+// it. That waits on the disk, so copying threads do it while SoX goes on with other files.
+void ReductionJob::Place(int index, const QString& copy) {
+    FileOutcome& outcome = mOutcomes[index];
+    if (mInWorkFolder) {
+        outcome.copy = copy;
+        mOutputs.remove(copy);
+        mDone[index] = true;
+        return;
+    }
+    const QString target = mPlans[index].target;
+    if (fs::MoveToFreeName(copy, target)) {
+        outcome.copy = target;
+        mOutputs.remove(copy);
+        mDone[index] = true;
+        return;
+    }
+    auto task = std::make_shared<CopyTask>();
+    task->copy = copy;
+    task->target = target;
+    mCopies.insert(index, task);
+    mCopying.start([this, index, task] {
+        try {
+            fs::CopyReplacing(task->copy, task->target);
+        } catch (const PlatformError& error) {
+            task->failure = error.Description();
+        }
+        task->finished = true;
+        QMetaObject::invokeMethod(this, [this, index] { CopyEnded(index); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void ReductionJob::CopyEnded(int index) {
+    const auto found = mCopies.constFind(index);
+    if (found == mCopies.constEnd()) return;  // dropped by a stop meanwhile
+    const std::shared_ptr<CopyTask> task = *found;
+    mCopies.erase(found);
+    DeleteTempFile(task->copy);
+    mOutputs.remove(task->copy);
+    if (!task->failure.isEmpty()) {
+        Finish(index, Verdict::Failed, task->failure);
+    } else {
+        mOutcomes[index].copy = task->target;
+        mDone[index] = true;
+    }
+    Advance();
+}
+
+void ReductionJob::Finish(int index, Verdict verdict, const QString& reason) {
+    FileOutcome& outcome = mOutcomes[index];
+    outcome.verdict = verdict;
+    outcome.reason = reason;
+    outcome.copy.clear();
+    if (verdict == Verdict::Failed) outcome.sizeAfter = -1;
+    mDone[index] = true;
+}
+
+// The outcomes of the finished files that follow the reported ones without a gap.
+void ReductionJob::ReportFinished() {
+    const int total = static_cast<int>(mPlans.size());
+    while (mReported < total && mDone[mReported] && !mStopped) {
+        const int index = mReported++;
+        emit FileDone(mOutcomes[index]);
+    }
+}
+
+// Copies not yet begun are dropped, those being written are waited for: a target is
+// replaced whole or not at all.
+void ReductionJob::DropCopies() {
+    mCopying.clear();
+    mCopying.waitForDone();
+    const QHash<int, std::shared_ptr<CopyTask>> copies = std::exchange(mCopies, {});
+    for (auto it = copies.constBegin(); it != copies.constEnd(); ++it) {
+        const CopyTask& task = **it;
+        if (task.finished) {
+            if (task.failure.isEmpty()) {
+                mOutcomes[it.key()].copy = task.target;
+                mDone[it.key()] = true;
+            } else {
+                Finish(it.key(), Verdict::Failed, task.failure);
+            }
+        }
+        DeleteTempFile(task.copy);
+        mOutputs.remove(task.copy);
+    }
+}
+
+void ReductionJob::Stop() {
+    if (mEnded || mStopped) return;
+    mStopped = true;
+    for (const std::unique_ptr<FileRun>& running : mRunning) running->run->Kill();
+    mRunning.clear();
+    mPlanned.clear();
+    DropCopies();
+    // Every temporary copy whose file is not finished.
+    for (const QString& output : std::as_const(mOutputs)) DeleteTempFile(output);
+    mOutputs.clear();
+    // The files finished so far are told, in input order.
+    const int total = static_cast<int>(mPlans.size());
+    for (int i = mReported; i < total; ++i) {
+        if (mDone[i]) emit FileDone(mOutcomes[i]);
+    }
+    mReported = total;
+    mEnded = true;
+    emit Ended();
+}
+
+}  // namespace quenlyte

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "reduce/CarriedTool.h"
+#include "reduce/FileReduction.h"
+#include "reduce/TargetRules.h"
+
+namespace quenlyte {
+
+class IProgressView;
+class IRandom;
+class RunAndWait;
+
+// A file the run takes up: its SoX is about to start (or it is judged without one).
+struct FileStart {
+    int index = -1;
+    QString source;
+    qint64 sizeBefore = -1;  // -1 when the source cannot be opened
+    QString output;          // its temporary copy in the work folder ("" without one)
+};
+
+// What became of one file.
+struct FileOutcome {
+    int index = -1;
+    Verdict verdict = Verdict::Failed;
+    // For Failed, why; for Warning, what was wrong with the source.
+    QString reason;
+    qint64 sizeBefore = -1;
+    qint64 sizeAfter = -1;
+    // Where the copy is now: in the work folder, or at its target; "" for a failed file.
+    QString copy;
+};
+
+// The reduction run, the same for the window and the command line: every source is
+// planned, handed to SoX (up to `jobs` at once, through the carried tool), its copy judged
+// in one place, and put where the target rules say (left in the work folder, or moved or
+// copied to its target). The run is driven by the event loop: Start returns at once and
+// the owner learns of each file's start, each file's outcome (in input order) and the end
+// through the signals. Stop ends it at once: SoX is killed, copies being written to their
+// targets are finished (a target is replaced whole or not at all), every unfinished
+// temporary copy is deleted, the outcomes that are known are reported, then Ended.
+class ReductionJob : public QObject {
+    Q_OBJECT
+public:
+    // The tool is prepared by the owner; when it could not be, toolError says why and every
+    // file fails with it.
+    ReductionJob(const QStringList& sources, int jobs, const TargetRules& rules,
+                 const PreparedTool& tool, const QString& toolError, IRandom& random,
+                 QObject* parent = nullptr);
+    ~ReductionJob() override;
+
+    // A bar that shows the wait for each SoX (the window's): "Please wait.. N" after five
+    // seconds, from the bar's caption and value when the file's SoX starts.
+    void SetWaitBar(IProgressView* bar) { mBar = bar; }
+
+    const std::vector<TargetPlan>& Plans() const { return mPlans; }
+
+    void Start();
+    void Stop();
+    bool Running() const { return mStarted && !mEnded; }
+    bool Stopped() const { return mStopped; }
+
+signals:
+    void FileStarted(const quenlyte::FileStart& start);
+    void FileDone(const quenlyte::FileOutcome& outcome);
+    // Every file is done, or the run was stopped.
+    void Ended();
+
+private:
+    struct FileRun;
+
+    void Advance();
+    void AdvanceLater();
+    bool Step();
+    void PlanAhead();
+    bool MayStart() const;
+    void Launch();
+    void DropCopies();
+    void SoxEnded(int index, const RunOutcome& outcome);
+    void Judge(int index, const FilePlan& plan, const RunOutcome& outcome);
+    void Place(int index, const QString& copy);
+    void CopyEnded(int index);
+    void Finish(int index, Verdict verdict, const QString& reason);
+    void ReportFinished();
+
+    std::vector<TargetPlan> mPlans;
+    const int mJobs;
+    const bool mInWorkFolder;
+    const PreparedTool mTool;
+    const QString mToolError;
+    IRandom& mRandom;
+    IProgressView* mBar = nullptr;
+
+    std::vector<FileOutcome> mOutcomes;
+    std::vector<bool> mDone;
+    std::deque<std::unique_ptr<FileRun>> mPlanned;  // SoX not started yet, in order
+    std::vector<std::unique_ptr<FileRun>> mRunning;
+    QSet<QString> mOutputs;            // temporary copies named and not yet given up
+    struct CopyTask;
+    // Copies being written to their targets by the copying threads, by file.
+    QHash<int, std::shared_ptr<CopyTask>> mCopies;
+    int mNext = 0;                     // the next file to plan
+    int mReported = 0;                 // files reported, in input order
+    bool mStarted = false;
+    bool mStopped = false;
+    bool mEnded = false;
+    bool mAdvancing = false;
+    bool mAgain = false;
+    bool mAdvanceQueued = false;
+    QThreadPool mCopying;  // last, so its threads finish before the rest goes
+};
+
+// A temporary output path in folder that names nothing yet: "rtanek", eight digits from
+// 1 to 9 drawn from random, then "." and the extension (nothing when it is empty).
+QString DrawOutputPath(const QString& folder, const QString& extension, IRandom& random);
+
+}  // namespace quenlyte
