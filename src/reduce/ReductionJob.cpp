@@ -213,7 +213,7 @@ void ReductionJob::SoxEnded(int index, const RunOutcome& outcome) {
 void ReductionJob::Judge(int index, const FilePlan& plan, const RunOutcome& outcome) {
     ReductionResult result;
     try {
-        result = JudgeReduction(plan, outcome);
+        result = mJudge(plan, outcome);
     } catch (...) {
         result = ReductionResult();
         result.reason = QStringLiteral("the copy could not be checked: ") +

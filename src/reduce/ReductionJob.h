@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,10 @@ public:
 
     const std::vector<TargetPlan>& Plans() const { return mPlans; }
 
+    // How a copy is judged: JudgeReduction; tests put a judge that fails in its place.
+    using Judgement = std::function<ReductionResult(const FilePlan&, const RunOutcome&)>;
+    void SetJudge(Judgement judge) { mJudge = std::move(judge); }
+
     void Start();
     void Stop();
     bool Running() const { return mStarted && !mEnded; }
@@ -99,6 +104,7 @@ private:
     const QString mToolError;
     IRandom& mRandom;
     IProgressView* mBar = nullptr;
+    Judgement mJudge = JudgeReduction;
 
     std::vector<FileOutcome> mOutcomes;
     std::vector<bool> mDone;

@@ -5,7 +5,12 @@
 // ("box: ...") and returns RunProgram's exit code. Message boxes and the shell are stand-ins
 // (nobody answers them); everything else is real, with the folders from the environment
 // (TEMP, XDG_CACHE_HOME, XDG_CONFIG_HOME).
+// With "--box" or "--folder-picker" as its first argument it lists nothing and instead shows
+// the real modal message box or folder picker, printing "box" once it is up, for a test that
+// signals the program while a box waits for a person; "--box-at-start" shows the box while
+// the main window loads (the settings cannot be written), before the window is shown.
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 #include <iostream>
 
@@ -13,6 +18,7 @@
 #include "app/Program.h"
 #include "base/Services.h"
 #include "platform/Environment.h"
+#include "platform/QtDialogs.h"
 #include "platform/Random.h"
 #include "platform/Settings.h"
 #include "results/Form2.h"
@@ -24,13 +30,33 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Quenlyte"));
     QApplication::setOrganizationName(QStringLiteral("Brennwick"));
     using namespace quenlyte;
-    test::FakeDialogs dialogs;
+    test::FakeDialogs fakeDialogs;
+    QtDialogs realDialogs;
     test::FakeShell shell;
     SystemRandom random;
     SettingsStore settings;
     Environment environment = Environment::FromSystem();
+    const QString mode = QApplication::arguments().value(1);
+    const bool boxAtStart = mode == QLatin1String("--box-at-start");
+    const bool boxMode = boxAtStart || mode == QLatin1String("--box") ||
+                         mode == QLatin1String("--folder-picker");
+    IDialogs& dialogs = boxMode ? static_cast<IDialogs&>(realDialogs) : fakeDialogs;
     Services services{dialogs, shell, random, settings, environment};
-    const QStringList files = QApplication::arguments().mid(1);
+    const QStringList files = boxMode ? QStringList() : QApplication::arguments().mid(1);
+    if (boxAtStart) {
+        QTimer::singleShot(300, [] { std::cout << "box" << std::endl; });
+    } else if (boxMode) {
+        QTimer::singleShot(100, [&] {
+            QTimer::singleShot(300, [] { std::cout << "box" << std::endl; });
+            if (mode == QLatin1String("--box")) {
+                dialogs.MessageBox(QStringLiteral("Waiting for a person"), style::kOkOnly,
+                                   QStringLiteral("Quenlyte"));
+            } else {
+                dialogs.BrowseForFolder(nullptr, QStringLiteral("Please select folder:"),
+                                        QDir::homePath());
+            }
+        });
+    }
 
     bool started = false, running = false, results = false;
     QTimer poll;
@@ -40,7 +66,7 @@ int main(int argc, char* argv[]) {
             if (auto* found = qobject_cast<Form1*>(window)) form = found;
         }
         if (form == nullptr) return;
-        if (!started) {
+        if (!started && !boxMode) {
             started = true;
             for (const QString& file : files) form->List().Append(file);
             QTimer::singleShot(0, form, [form] { form->Run().PushButton2_Click(); });
@@ -58,7 +84,7 @@ int main(int argc, char* argv[]) {
     poll.start(20);
 
     const int code = RunProgram(app, services);
-    for (const auto& box : dialogs.boxes) std::cout << "box: " << box.text.toStdString() << '\n';
+    for (const auto& box : fakeDialogs.boxes) std::cout << "box: " << box.text.toStdString() << '\n';
     std::cout << "ended" << std::endl;
     return code;
 }

@@ -94,5 +94,42 @@ TEST(Program, ASignalEndsItAsClosingItsWindowDoesAndNothingIsLeft) {
     }
 }
 
+// A signal while a modal box or dialog waits for a person ends the program all the same.
+TEST(Program, ASignalEndsItWhileABoxWaitsForAPerson) {
+    for (const char* mode : {"--box", "--folder-picker", "--box-at-start"}) {
+        for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(mode) + " " + std::to_string(signalNumber));
+            test::Sandbox box;
+            QProcess program;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TEMP"), box.MakeFolder(QStringLiteral("temp")));
+            environment.insert(QStringLiteral("XDG_CACHE_HOME"), box.Path(QStringLiteral("cache")));
+            // A settings folder that is a plain file: the main window's load reports a
+            // settings store that cannot be written, in a box, before the window shows.
+            const bool atStart = qstrcmp(mode, "--box-at-start") == 0;
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                               atStart ? box.MakeFile(QStringLiteral("config"))
+                                       : box.Path(QStringLiteral("config")));
+            environment.insert(QStringLiteral("HOME"), box.MakeFolder(QStringLiteral("home")));
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            program.setProcessEnvironment(environment);
+            program.start(QStringLiteral(QUENLYTE_DRIVER), {QString::fromLatin1(mode)});
+            ASSERT_TRUE(program.waitForStarted());
+            QByteArray output;
+            while (!output.contains("box") && program.waitForReadyRead(30000))
+                output += program.readAllStandardOutput();
+            ASSERT_TRUE(output.contains("box")) << output.toStdString();
+
+            ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+            const bool ended = program.waitForFinished(10000);
+            if (!ended) program.kill();
+            ASSERT_TRUE(ended) << "still running 10 s after the signal";
+            output += program.readAllStandardOutput();
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_TRUE(output.contains("ended")) << output.toStdString();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quenlyte

@@ -8,10 +8,15 @@
 //       <reason>" and every message box, copies the reduced file to COPY. With --hide it
 //       first covers each PATH (a file with EMPTYFILE, a folder with EMPTYDIR) in a private
 //       mount namespace of its own, as on a system without them; that needs root.
+//   carried_tool_helper run-with PROGRAM SOURCE WORK
+//       a run of the shared reduction job over SOURCE with PROGRAM in place of SoX and WORK
+//       as the work folder; prints "started" when the file starts and waits for the end
+//       (for a test that kills this process meanwhile).
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
+#include <QTimer>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -21,6 +26,7 @@
 #include "filelist/FileListModel.h"
 #include "platform/Random.h"
 #include "platform/Settings.h"
+#include "reduce/ReductionJob.h"
 #include "reduce/ReductionRun.h"
 #include "reduce/WorkFolder.h"
 #include "support/Fakes.h"
@@ -83,6 +89,23 @@ int Reduce(const QString& temp, const QString& cache, const QString& source, con
     return 0;
 }
 
+int RunWith(const QString& program, const QString& source, const QString& work) {
+    using namespace quenlyte;
+    SystemRandom random;
+    PreparedTool tool;
+    tool.workFolder = work;
+    tool.toolFolder = work;
+    tool.program = program;
+    tool.environment = QProcessEnvironment::systemEnvironment();
+    ReductionJob job({source}, 1, TargetRules::InWorkFolder(), tool, QString(), random);
+    QObject::connect(&job, &ReductionJob::FileStarted,
+                     [] { QTimer::singleShot(100, [] { std::cout << "started" << std::endl; }); });
+    QObject::connect(&job, &ReductionJob::Ended, QCoreApplication::instance(),
+                     &QCoreApplication::quit, Qt::QueuedConnection);
+    job.Start();
+    return QCoreApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -108,6 +131,10 @@ int main(int argc, char* argv[]) {
         }
         return Reduce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                       QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]));
+    }
+    if (mode == "run-with" && argc == 5) {
+        return RunWith(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                       QString::fromLocal8Bit(argv[4]));
     }
     std::cerr << "usage: carried_tool_helper hold TEMP | reduce TEMP CACHE SOURCE COPY "
                  "[--hide EMPTYFILE EMPTYDIR PATH...]\n";
