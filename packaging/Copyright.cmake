@@ -1,7 +1,9 @@
 # Writes the package's copyright file: our notice, then for each Debian package that a
 # carried file comes from, the files taken from it and the package's own copyright file.
 # Run with cmake -P:
-#   -DDPKG_QUERY=dpkg-query -DCARRIED=<path|path...> -DNOTICE=<file> -DOUTPUT=<file>
+#   -DDPKG_QUERY=dpkg-query -DCARRIED=<path|path...> -DNAMES=<name|name...>
+#   -DNOTICE=<file> -DOUTPUT=<file>
+# NAMES are the carried files' names (the libraries' sonames), in the order of CARRIED.
 cmake_minimum_required(VERSION 3.20)
 
 # The package that installed a file. A merged /usr has each file under two names, and dpkg
@@ -25,10 +27,10 @@ function(OwningPackage path out)
 endfunction()
 
 string(REPLACE "|" ";" carried "${CARRIED}")
+string(REPLACE "|" ";" names "${NAMES}")
 set(packages)
-foreach(path IN LISTS carried)
+foreach(path name IN ZIP_LISTS carried names)
   OwningPackage("${path}" package)
-  get_filename_component(name "${path}" NAME)
   if(NOT package IN_LIST packages)
     list(APPEND packages "${package}")
     set(files_of_${package})
