@@ -1,7 +1,8 @@
 // The main window's start-up and "Load Sample/Example Files" as the program runs them, for
 // the install test, which copies this program into an installed tree's bin folder so that it
 // sees that tree as the window program there does. Message boxes and the shell are stand-ins
-// (every question is answered No); the settings and the folders are real (XDG_CONFIG_HOME).
+// (every question is answered No), chance is fixed; the settings and the folders are real
+// (XDG_CONFIG_HOME).
 //   installed_samples_driver                  starts the main window, presses the button,
 //                                             prints "entry: PATH" for each listed file and
 //                                             "box: TEXT" for each message box
@@ -17,7 +18,6 @@
 #include "filelist/FileListModel.h"
 #include "filelist/SampleFiles.h"
 #include "platform/Environment.h"
-#include "platform/Random.h"
 #include "platform/Settings.h"
 #include "support/Fakes.h"
 
@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
     using namespace quenlyte;
     test::FakeDialogs dialogs;
     test::FakeShell shell;
-    SystemRandom random;
+    test::FakeRandom random;  // the home page never opens
     SettingsStore settings;
     Environment environment = Environment::FromSystem();
     Services services{dialogs, shell, random, settings, environment};

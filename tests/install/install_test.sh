@@ -71,19 +71,26 @@ cp "$driver" "$prefix/bin/installed_samples_driver"
 grep -q "^entry: $built_samples" "$prefix/work/driver.txt" && fail "the build folder's examples loaded"
 [ "$(grep -c "^entry: $prefix/share/quenlyte/Samples/stereo-.*\.wav$" "$prefix/work/driver.txt")" = 6 ] ||
   fail "the installed examples did not load: $(cat "$prefix/work/driver.txt")"
-# The installed window program itself takes its own record at start-up.
-"$driver" record "$build/src"
-"$prefix/bin/quenlyte" >/dev/null 2>&1 &
-program=$!
-for _ in $(seq 1 100); do
-  "$driver" show | grep -q "^recorded: $prefix/share/quenlyte/Samples/" && break
-  sleep 0.1
+# The installed window program itself takes its own record at start-up. (One start in a
+# hundred first opens the home page, which fails here and leaves a box nobody answers before
+# the record is taken: a second start rules that out.)
+installed_record() { "$driver" show | grep -c "^recorded: $prefix/share/quenlyte/Samples/" || true; }
+for attempt in 1 2 3; do
+  "$driver" record "$build/src"
+  "$prefix/bin/quenlyte" >/dev/null 2>&1 &
+  program=$!
+  for _ in $(seq 1 200); do
+    [ "$(installed_record)" = 0 ] || break
+    sleep 0.1
+  done
+  kill -TERM "$program" 2>/dev/null || true
+  for _ in $(seq 1 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$program" 2>/dev/null || true
+  wait "$program" 2>/dev/null || true
+  [ "$(installed_record)" = 6 ] && break
 done
-kill -TERM "$program" 2>/dev/null || true
-wait "$program" 2>/dev/null || true
-records="$("$driver" show)"
-[ "$(grep -c "^recorded: $prefix/share/quenlyte/Samples/" <<<"$records")" = 6 ] ||
-  fail "the installed quenlyte kept another record: $records"
+[ "$(installed_record)" = 6 ] ||
+  fail "the installed quenlyte kept another record: $("$driver" show)"
 # Without examples the button says so once, whatever the settings recorded.
 rm -rf "$prefix/share/quenlyte/Samples"
 "$driver" record "$build/src"

@@ -9,7 +9,7 @@ set -euo pipefail
 build="$1"
 if ! command -v dpkg-deb >/dev/null; then
   echo "SKIP: dpkg-deb is missing; the Debian package cannot be made here"
-  exit 0
+  exit 77
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
