@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# Shared set-up for ./run and ./test: installs what is missing from Debian's packages,
-# then configures and builds the project into build/. Quick when nothing changed.
+# Shared set-up of ./run and ./test: installs what is missing from Debian's packages, then
+# configures and builds the project into build/. Quick when nothing changed.
+# Usage: tools/setup.sh run    what ./run needs: the program alone (no tests)
+#        tools/setup.sh test   what ./test needs: everything, tests and package included
 set -euo pipefail
+purpose="${1:-test}"
 
-packages=(qt6-base-dev qt6-base-dev-tools libgl-dev sox libsox-fmt-all cmake g++ make
-          libgtest-dev xvfb xauth fonts-liberation time mount util-linux
-          librsvg2-bin help2man desktop-file-utils appstream)
+# To build and start the program (the data tools make its icons and manual pages).
+run_packages=(qt6-base-dev qt6-base-dev-tools libgl-dev sox libsox-fmt-all cmake g++ make
+              librsvg2-bin help2man gzip)
+# To build and run every test, the package test included.
+test_packages=(libgtest-dev xvfb xauth fonts-liberation time mount util-linux
+               desktop-file-utils appstream dpkg-dev file lintian)
+
+case "$purpose" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -23,7 +35,17 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-if [ ! -f "$root/build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build="$root/build"
+cache="$build/CMakeCache.txt"
+if [ "$purpose" = run ]; then
+  # A fresh build folder leaves the tests out; one that has them keeps them.
+  if [ ! -f "$cache" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+  fi
+  cmake --build "$build" --target quenlyte -j "$(nproc)"
+else
+  if [ ! -f "$cache" ] || ! grep -q '^BUILD_TESTING:BOOL=ON$' "$cache"; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+  fi
+  cmake --build "$build" -j "$(nproc)"
 fi
-cmake --build "$root/build" -j "$(nproc)"

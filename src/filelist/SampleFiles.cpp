@@ -15,6 +15,7 @@ const QString kScrambleKey = QStringLiteral("quillmar");
 const QString kOpenSamplesQuestion = QStringLiteral(
     "Would you like this software to open the folder where these sample files are stored (so "
     "that you can view them before working with them)?");
+const QString kNoSamplesMessage = QStringLiteral("No example files were found.");
 
 namespace {
 const QChar kRecordSeparator = QLatin1Char('|');
@@ -39,6 +40,20 @@ QString Shift(const QString& text, const QString& key, int direction) {
     }
     return out;
 }
+
+// The paths of the sample record, in order; none when the record is empty.
+QStringList RecordedPaths(const QString& scrambled) {
+    const QString record = UnscrambleText(scrambled, kScrambleKey);
+    if (record.isEmpty()) return {};
+    return record.split(kRecordSeparator);
+}
+
+// True when path names a file directly inside folder (as TakeSampleSnapshot writes them).
+bool IsInFolder(const QString& path, const QString& folder) {
+    const QString prefix = folder + fs::Separator();
+    return path.size() > prefix.size() && path.startsWith(prefix) &&
+           !path.mid(prefix.size()).contains(fs::Separator());
+}
 }  // namespace
 
 QString ScrambleText(const QString& text, const QString& key) { return Shift(text, key, +1); }
@@ -59,14 +74,32 @@ void TakeSampleSnapshot(Services& services) {
                            ScrambleText(paths.join(kRecordSeparator), kScrambleKey));
 }
 
+bool SampleRecordWanted(Services& services) {
+    const QString scrambled = services.settings.Get(keys::kSnapshot, QString());
+    if (scrambled.isEmpty()) return true;
+    const QString folder = SamplesFolder(services.environment);
+    for (const QString& path : RecordedPaths(scrambled)) {
+        if (!IsInFolder(path, folder)) return true;
+    }
+    return false;
+}
+
 void LoadSampleFiles(Services& services, FileListModel& list) {
-    // A missing record reads as "False", which unscrambles to no existing path.
-    const QString record =
-        UnscrambleText(services.settings.Get(keys::kSnapshot, false), kScrambleKey);
-    if (!record.isEmpty()) {
-        for (const QString& path : record.split(kRecordSeparator)) {
-            if (PathExists(path) && !ListContainsText(list, path)) list.Append(path);
-        }
+    // A missing record reads as "False", which unscrambles to no path in the folder. Only
+    // files of this program's own Samples folder count: a record taken by another copy of
+    // the program (a build tree, another install) names files that are not ours.
+    const QString folder = SamplesFolder(services.environment);
+    QStringList samples;
+    for (const QString& path : RecordedPaths(services.settings.Get(keys::kSnapshot, false))) {
+        if (IsInFolder(path, folder) && PathExists(path)) samples.append(path);
+    }
+    if (samples.isEmpty()) {
+        // Nothing to load and no folder worth opening.
+        services.dialogs.MessageBox(kNoSamplesMessage, style::kOkOnly, ApplicationTitle());
+        return;
+    }
+    for (const QString& path : samples) {
+        if (!ListContainsText(list, path)) list.Append(path);
     }
     if (services.dialogs.MessageBox(kOpenSamplesQuestion, style::kYesNo, ApplicationTitle()) ==
         BoxAnswer::Yes) {

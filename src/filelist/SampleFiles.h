@@ -14,6 +14,9 @@ extern const QString kScrambleKey;  // "quillmar"
 // The question asked after loading the sample files.
 extern const QString kOpenSamplesQuestion;
 
+// The message shown instead when no recorded sample file is there to load.
+extern const QString kNoSamplesMessage;  // "No example files were found."
+
 // The Samples folder beside the program, without a trailing separator.
 QString SamplesFolder(const Environment& environment);
 
@@ -21,8 +24,14 @@ QString SamplesFolder(const Environment& environment);
 // scrambled, saved under Snapshot. Empty when the folder is missing or holds no file.
 void TakeSampleSnapshot(Services& services);
 
-// Appends the recorded sample files that still exist and are not listed yet, then asks
-// whether to open the Samples folder, and opens it through the shell on Yes.
+// True when the start-up should take the sample record: it is empty, or it names a file
+// outside this program's Samples folder (it was taken by another copy of the program, such
+// as the build tree before an install), so this program's own examples are recorded.
+bool SampleRecordWanted(Services& services);
+
+// Appends the recorded sample files that lie in this program's Samples folder, still exist
+// and are not listed yet, then asks whether to open the Samples folder, and opens it through
+// the shell on Yes. When no such file exists it only says so (kNoSamplesMessage, OK).
 void LoadSampleFiles(Services& services, FileListModel& list);
 
 // "Load Sample/Example Files": LoadSampleFiles under the button's error trap.

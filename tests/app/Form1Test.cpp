@@ -13,6 +13,7 @@
 
 #include "app/FileListView.h"
 #include "app/Form1.h"
+#include "filelist/SampleFiles.h"
 #include "widgets/ProgressBar.h"
 #include "widgets/WindowSupport.h"
 #include "platform/Settings.h"
@@ -121,11 +122,13 @@ TEST(Form1, StartUpUsesTheOptionalFilesBesideTheProgram) {
 TEST(Form1, AnUnreadableCursorFileIsReportedAndStartUpGoesOn) {
     MainWindow w;
     w.t.sandbox.MakeFile(QStringLiteral("program/HAND-M.CUR"), "not a picture");
-    w.t.settings.Save(keys::kSnapshot, QStringLiteral("recorded"));
+    const QString recorded = ScrambleText(
+        w.t.environment.ProgramFolder() + QStringLiteral("/Samples/tone.wav"), kScrambleKey);
+    w.t.settings.Save(keys::kSnapshot, recorded);
     w.Load();
     ASSERT_EQ(w.t.dialogs.boxes.size(), 1u);
     EXPECT_TRUE(w.t.dialogs.boxes[0].text.contains(QStringLiteral("in Tolvane2021/08/31.Form1.Form_Load at line 108")));
-    EXPECT_EQ(w.t.settings.Get(keys::kSnapshot, QString()), QStringLiteral("recorded"));  // not taken again
+    EXPECT_EQ(w.t.settings.Get(keys::kSnapshot, QString()), recorded);  // not taken again
     EXPECT_EQ(w.form->ListView()->header()->sectionSize(0), Twips(7000));
 }
 

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 
 #include "filelist/FileListModel.h"
 #include "filelist/SampleFiles.h"
@@ -95,12 +97,12 @@ TEST(SampleFiles, TheRecordSurvivesARestartAndIgnoresFilesAddedLater) {
     EXPECT_EQ(list.Texts(), s.Recorded());
 }
 
-TEST(SampleFiles, LoadingAddsMissingSamplesOnceAndAlwaysAsks) {
+TEST(SampleFiles, LoadingAddsMissingSamplesOnceAndAsksWhileThereAreAny) {
     SampleSetup s;
     TakeSampleSnapshot(s.t.services);
     const QStringList recorded = s.Recorded();
     FileListModel list;
-    s.t.dialogs.boxAnswers = {BoxAnswer::Yes, BoxAnswer::No, BoxAnswer::No, BoxAnswer::No};
+    s.t.dialogs.boxAnswers = {BoxAnswer::Yes, BoxAnswer::No, BoxAnswer::No};
 
     LoadSampleFilesClick(s.t.services, list);  // Yes: the folder opens
     EXPECT_EQ(list.Texts(), recorded);
@@ -114,12 +116,8 @@ TEST(SampleFiles, LoadingAddsMissingSamplesOnceAndAlwaysAsks) {
     LoadSampleFilesClick(s.t.services, list);
     EXPECT_EQ(list.Texts(), QStringList{recorded[0]});
 
-    s.t.settings.Save(keys::kSnapshot, QString());  // an empty record adds nothing
-    LoadSampleFilesClick(s.t.services, list);
-    EXPECT_EQ(list.Count(), 1);
-
     EXPECT_EQ(s.t.shell.openedFolders.size(), 1);
-    ASSERT_EQ(s.t.dialogs.boxes.size(), 4u);
+    ASSERT_EQ(s.t.dialogs.boxes.size(), 3u);
     for (const test::FakeDialogs::Box& box : s.t.dialogs.boxes) {
         EXPECT_EQ(
             box.text,
@@ -131,16 +129,96 @@ TEST(SampleFiles, LoadingAddsMissingSamplesOnceAndAlwaysAsks) {
     }
 }
 
+// With no recorded example file to load, the button says so once, in a plain box, and does
+// not offer to open a folder.
+TEST(SampleFiles, WithoutExamplesTheButtonSaysSoOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(SampleSetup&)> arrange;
+    };
+    const Case cases[] = {
+        {"no record yet (it reads \"False\")", [](SampleSetup&) {}},
+        {"an empty record", [](SampleSetup& s) { s.t.settings.Save(keys::kSnapshot, QString()); }},
+        {"every recorded file deleted",
+         [](SampleSetup& s) {
+             TakeSampleSnapshot(s.t.services);
+             QFile::remove(s.first);
+             QFile::remove(s.second);
+         }},
+        {"the Samples folder gone",
+         [](SampleSetup& s) {
+             TakeSampleSnapshot(s.t.services);
+             QDir(s.samples).removeRecursively();
+         }},
+    };
+    for (const Case& c : cases) {
+        SampleSetup s;
+        c.arrange(s);
+        FileListModel list;
+        LoadSampleFilesClick(s.t.services, list);
+        EXPECT_EQ(list.Count(), 0) << c.what;
+        ASSERT_EQ(s.t.dialogs.boxes.size(), 1u) << c.what;
+        EXPECT_EQ(s.t.dialogs.boxes[0].text, QStringLiteral("No example files were found."));
+        EXPECT_EQ(s.t.dialogs.boxes[0].style, style::kOkOnly);
+        EXPECT_EQ(s.t.dialogs.boxes[0].caption, QStringLiteral("Quenlyte"));
+        EXPECT_TRUE(s.t.shell.openedFolders.isEmpty()) << c.what;
+    }
+}
+
 TEST(SampleFiles, NoSamplesFolderGivesAnEmptyRecord) {
     test::TestServices t;  // its program folder has no Samples folder
-    FileListModel list;
-    LoadSampleFiles(t.services, list);  // no record yet: it reads "False", which names nothing
+    EXPECT_TRUE(SampleRecordWanted(t.services));
     TakeSampleSnapshot(t.services);
     EXPECT_EQ(t.settings.Get(keys::kSnapshot, QStringLiteral("unset")), QString());
-    LoadSampleFiles(t.services, list);
+    EXPECT_TRUE(SampleRecordWanted(t.services));  // the next start takes it again
+}
+
+// A record taken by another copy of the program (the build tree, before an install) names
+// files outside this program's Samples folder: they are never loaded, and the start-up takes
+// the record again so that this program's own examples load.
+TEST(SampleFiles, ARecordOfAnotherProgramFolderIsNotUsed) {
+    SampleSetup s;
+    const QString elsewhere = s.t.sandbox.MakeFolder(QStringLiteral("build/src/Samples"));
+    const QString built = s.t.sandbox.MakeWav(QStringLiteral("build/src/Samples/built.wav"));
+    const QString nested = s.t.sandbox.MakeWav(QStringLiteral("program/Samples/sub/deep.wav"));
+    const auto record = [&](const QStringList& paths) {
+        s.t.settings.Save(keys::kSnapshot,
+                          ScrambleText(paths.join(QLatin1Char('|')), kScrambleKey));
+    };
+    struct Case {
+        const char* what;
+        QStringList paths;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {"this folder's files", {s.first, s.second}, false},
+        {"the build folder's file", {built}, true},
+        {"both", {s.first, built}, true},
+        {"a file below this folder's subfolder", {nested}, true},
+        {"a text that is no path", {QStringLiteral("recorded")}, true},
+    };
+    for (const Case& c : cases) {
+        record(c.paths);
+        EXPECT_EQ(SampleRecordWanted(s.t.services), c.wanted) << c.what;
+    }
+
+    record({built});
+    FileListModel list;
+    LoadSampleFiles(s.t.services, list);
     EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(t.dialogs.boxes.size(), 2u);
-    EXPECT_EQ(t.shell.openedFolders.size(), 2);  // the fake answers Yes
+    ASSERT_EQ(s.t.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(s.t.dialogs.boxes[0].text, kNoSamplesMessage);
+
+    record({built, s.first});  // only this folder's file loads
+    LoadSampleFiles(s.t.services, list);
+    EXPECT_EQ(list.Texts(), QStringList{s.first});
+
+    TakeSampleSnapshot(s.t.services);  // what the next start does
+    EXPECT_FALSE(SampleRecordWanted(s.t.services));
+    list.Clear();
+    LoadSampleFiles(s.t.services, list);
+    EXPECT_EQ(list.Texts(), (QStringList{s.first, s.second}));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere));
 }
 
 TEST(SampleFiles, TheBuildMakesStereoSamplesBesideTheProgram) {

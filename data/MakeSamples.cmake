@@ -1,0 +1,37 @@
+# Makes the example files with SoX, each one again only when it is missing, its recipe
+# changed or its bytes differ from what was made (someone saved over it). Run with cmake -P:
+#   -DSOX=sox -DRECIPE=<file> -DSTAMP=<file> -DFOLDER=<Samples folder>
+# RECIPE holds one line per file: its name, a tab, SoX's arguments separated by tabs (the
+# output file is written as %OUT%). STAMP keeps "name recipe-hash content-hash" per file.
+cmake_minimum_required(VERSION 3.20)
+
+set(known "")
+if(EXISTS "${STAMP}")
+  file(STRINGS "${STAMP}" known)
+endif()
+file(STRINGS "${RECIPE}" recipes)
+file(MAKE_DIRECTORY "${FOLDER}")
+set(stamp_text "")
+foreach(recipe IN LISTS recipes)
+  string(REPLACE "\t" ";" parts "${recipe}")
+  list(POP_FRONT parts name)
+  set(file "${FOLDER}/${name}")
+  string(SHA256 recipe_hash "${recipe}")
+  set(content_hash "")
+  if(EXISTS "${file}")
+    file(SHA256 "${file}" content_hash)
+  endif()
+  if(NOT "${name} ${recipe_hash} ${content_hash}" IN_LIST known)
+    message(STATUS "Making the example file ${file}")
+    list(TRANSFORM parts REPLACE "^%OUT%$" "${file}")
+    file(REMOVE "${file}")
+    execute_process(COMMAND "${SOX}" ${parts} RESULT_VARIABLE result ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0)
+      file(REMOVE "${file}")
+      message(FATAL_ERROR "SoX could not make ${file}: ${errors}")
+    endif()
+    file(SHA256 "${file}" content_hash)
+  endif()
+  string(APPEND stamp_text "${name} ${recipe_hash} ${content_hash}\n")
+endforeach()
+file(WRITE "${STAMP}" "${stamp_text}")
