@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(qt6-base-dev qt6-base-dev-tools libgl-dev sox libsox-fmt-all cmake g++ make
           libgtest-dev xvfb xauth fonts-liberation time mount util-linux
-          librsvg2-bin help2man desktop-file-utils appstream)
+          librsvg2-bin help2man desktop-file-utils appstream libsndfile1-dev pkg-config)
 
 missing=()
 for package in "${packages[@]}"; do
