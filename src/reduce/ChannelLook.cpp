@@ -73,23 +73,23 @@ ChannelLook LookAtChannels(const QString& path, qint64 expectedFrames) {
     look.isFloat = IsFloatFormat(info.format);
     look.peak.assign(n, 0.0);
     look.rms.assign(n, 0.0);
-    // Integer samples come normalised to [-1, 1) by a power of two: exact for 32 bits and less.
-    std::vector<double> block(static_cast<size_t>(kBlockFrames) * n);
+    // Integer samples are read as 32-bit integers (exact for 32 bits and less, and quicker
+    // than doubles), float samples as doubles (exact, unclipped).
+    std::vector<double> block(look.isFloat ? static_cast<size_t>(kBlockFrames) * n : 0);
+    std::vector<int> ints(look.isFloat ? 0 : static_cast<size_t>(kBlockFrames) * n);
     std::vector<double> squares(n, 0.0);
+    std::vector<double> peaks(n, 0.0);
     double mixSquares = 0;
     bool identical = n > 1;
-    const double scale = 1.0 / n;
-    for (;;) {
-        const sf_count_t got = sf_readf_double(file, block.data(), kBlockFrames);
-        if (got <= 0) break;
-        look.frames += got;
-        const double* frame = block.data();
+    const double unit = look.isFloat ? 1.0 : 1.0 / 2147483648.0;
+    const double scale = unit / n;
+    auto scan = [&](const auto* frame, sf_count_t got) {
         for (sf_count_t f = 0; f < got; ++f, frame += n) {
             double sum = 0;
             for (int c = 0; c < n; ++c) {
                 const double x = frame[c];
                 const double a = std::fabs(x);
-                if (a > look.peak[c]) look.peak[c] = a;
+                if (a > peaks[c]) peaks[c] = a;
                 squares[c] += x * x;
                 sum += x;
             }
@@ -98,10 +98,25 @@ ChannelLook LookAtChannels(const QString& path, qint64 expectedFrames) {
             // Bit for bit, so that an exact copy of one channel is an exact copy of all.
             if (identical) {
                 for (int c = 1; c < n; ++c) {
-                    if (std::memcmp(&frame[c], &frame[0], sizeof(double)) != 0) identical = false;
+                    if (std::memcmp(&frame[c], &frame[0], sizeof frame[0]) != 0) identical = false;
                 }
             }
         }
+    };
+    for (;;) {
+        const sf_count_t got = look.isFloat ? sf_readf_double(file, block.data(), kBlockFrames)
+                                            : sf_readf_int(file, ints.data(), kBlockFrames);
+        if (got <= 0) break;
+        look.frames += got;
+        if (look.isFloat) {
+            scan(block.data(), got);
+        } else {
+            scan(ints.data(), got);
+        }
+    }
+    for (int c = 0; c < n; ++c) {
+        look.peak[c] = peaks[c] * unit;
+        squares[c] *= unit * unit;
     }
     sf_close(file);
     if (expectedFrames >= 0 && look.frames != expectedFrames) return ChannelLook();
