@@ -29,5 +29,5 @@ done
 p="$(median "${plain[@]}")"
 f="$(median "${faithful[@]}")"
 echo "plain sox: ${p} s (largest RSS $(largest "${plain_rss[@]}") KB)"
-echo "faithful:  ${f} s (largest RSS $(largest "${faithful_rss[@]}") KB, sox's own not counted)"
+echo "faithful:  ${f} s (largest RSS $(largest "${faithful_rss[@]}") KB; the largest of the program and the sox it ran)"
 echo "ratio:     $(quotient "$f" "$p")"
