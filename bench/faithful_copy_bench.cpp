@@ -1,0 +1,38 @@
+// One faithful copy of one file, as the run makes it: the plan (the chunk walk and the look
+// at the samples), SoX when the plan asks for it, and the copy written. Prints the seconds of
+// each step: "plan S sox S write S choice".
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+
+#include "reduce/FaithfulCopy.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: faithful_copy_bench SOURCE SOX_OUTPUT COPY\n");
+        return 2;
+    }
+    using namespace quenlyte;
+    const QString source = QString::fromLocal8Bit(argv[1]);
+    const QString soxOutput = QString::fromLocal8Bit(argv[2]);
+    const QString copy = QString::fromLocal8Bit(argv[3]);
+    QElapsedTimer clock;
+    clock.start();
+    const FaithfulPlan plan = PlanFaithfulCopy(source);
+    const double planned = clock.nsecsElapsed() / 1e9;
+    RunOutcome outcome;
+    if (plan.runSox) {
+        RunRequest request;
+        request.program = QStringLiteral("sox");
+        request.arguments = FaithfulSoxArguments(plan, soxOutput);
+        outcome = RunAndWait(request);
+    }
+    const double soxDone = clock.nsecsElapsed() / 1e9;
+    const FaithfulResult result = FinishFaithfulCopy(plan, outcome, soxOutput, copy);
+    const double written = clock.nsecsElapsed() / 1e9;
+    std::printf("plan %.3f sox %.3f write %.3f %s %s\n", planned, soxDone - planned,
+                written - soxDone, result.verdict == Verdict::Failed ? "failed" : "ok",
+                qPrintable(result.note + result.reason));
+    return result.verdict == Verdict::Failed ? 1 : 0;
+}

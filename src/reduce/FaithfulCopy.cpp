@@ -1,0 +1,387 @@
+#include "reduce/FaithfulCopy.h"
+
+#include <sndfile.h>
+
+#include <QFile>
+#include <QtEndian>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/Paths.h"
+#include "reduce/CopyFailure.h"
+
+namespace quenlyte {
+
+namespace {
+
+constexpr int kPcm = 1;
+constexpr int kFloat = 3;
+constexpr int kExtensible = 0xFFFE;
+constexpr quint32 kSpeakerFrontCenter = 0x4;
+// The largest RIFF size a plain header holds: all ones means "unknown" to many readers.
+constexpr qint64 kMaxRiffSize = 0xFFFFFFFELL;
+constexpr qint64 kCopyBlock = 1 << 20;
+
+void PutLe16(QByteArray& b, int at, quint16 v) { qToLittleEndian(v, b.data() + at); }
+void PutLe32(QByteArray& b, int at, quint32 v) { qToLittleEndian(v, b.data() + at); }
+void AppendLe32(QByteArray& b, quint32 v) {
+    char bytes[4];
+    qToLittleEndian(v, bytes);
+    b.append(bytes, 4);
+}
+void AppendLe64(QByteArray& b, qint64 v) {
+    char bytes[8];
+    qToLittleEndian(static_cast<quint64>(v), bytes);
+    b.append(bytes, 8);
+}
+
+// The fmt chunk's body for one channel, in the source's header family: a plain header stays
+// plain (with its cbSize when it had one), an extensible one stays extensible.
+QByteArray MonoFormat(const WavLayout& source) {
+    const int bytes = source.BytesPerSample();
+    QByteArray fmt;
+    if (source.extensible && source.fmtBody.size() >= 40) {
+        fmt = source.fmtBody.left(40);
+        PutLe32(fmt, 20, kSpeakerFrontCenter);
+    } else {
+        fmt = source.fmtBody.left(source.fmtBody.size() >= 18 ? 18 : 16);
+        if (fmt.size() == 18) PutLe16(fmt, 16, 0);
+    }
+    PutLe16(fmt, 2, 1);
+    PutLe32(fmt, 8, static_cast<quint32>(source.rate) * static_cast<quint32>(bytes));
+    PutLe16(fmt, 12, static_cast<quint16>(bytes));
+    return fmt;
+}
+
+qint64 ChunkBytes(const CarriedChunk& chunk) { return 8 + chunk.size + (chunk.size & 1); }
+
+// Copies length bytes from `from` at offset to `to`; false on a short read or write.
+bool CopyRange(QFile& from, qint64 offset, qint64 length, QFile& to) {
+    if (!from.seek(offset)) return false;
+    std::vector<char> buffer(static_cast<size_t>(std::min(length, kCopyBlock)) + 1);
+    while (length > 0) {
+        const qint64 want = std::min<qint64>(length, static_cast<qint64>(buffer.size()));
+        const qint64 got = from.read(buffer.data(), want);
+        if (got != want) return false;
+        if (to.write(buffer.data(), got) != got) return false;
+        length -= got;
+    }
+    return true;
+}
+
+bool WriteChunk(QFile& source, const CarriedChunk& chunk, QFile& to) {
+    QByteArray head = chunk.id;
+    AppendLe32(head, static_cast<quint32>(chunk.size));
+    if (to.write(head) != head.size() || !CopyRange(source, chunk.offset, chunk.size, to)) {
+        return false;
+    }
+    return (chunk.size & 1) == 0 || to.write("\0", 1) == 1;
+}
+
+// One channel's bytes out of every frame.
+bool WriteChannel(QFile& source, const WavLayout& layout, int channel, qint64 frames, QFile& to) {
+    const int frame = layout.blockAlign;
+    const int bytes = layout.BytesPerSample();
+    const qint64 blockFrames = std::max<qint64>(1, kCopyBlock / frame);
+    std::vector<char> in(static_cast<size_t>(blockFrames * frame));
+    std::vector<char> out(static_cast<size_t>(blockFrames * bytes));
+    if (!source.seek(layout.dataOffset)) return false;
+    while (frames > 0) {
+        const qint64 n = std::min(frames, blockFrames);
+        if (source.read(in.data(), n * frame) != n * frame) return false;
+        const char* from = in.data() + static_cast<qint64>(channel) * bytes;
+        char* into = out.data();
+        for (qint64 f = 0; f < n; ++f, from += frame, into += bytes) std::memcpy(into, from, bytes);
+        if (to.write(out.data(), n * bytes) != n * bytes) return false;
+        frames -= n;
+    }
+    return true;
+}
+
+// The plain average of every channel, in float or double as the source holds them, unclipped.
+bool WriteFloatMix(const FaithfulPlan& plan, qint64 frames, QFile& to) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(plan.source).constData(), SFM_READ, &info);
+    if (file == nullptr) return false;
+    const int n = info.channels;
+    const bool wide = plan.layout.BytesPerSample() == 8;
+    constexpr sf_count_t kFrames = 8192;
+    std::vector<double> in(static_cast<size_t>(kFrames) * n);
+    QByteArray out;
+    bool ok = true;
+    while (ok && frames > 0) {
+        const sf_count_t got = sf_readf_double(file, in.data(), std::min<qint64>(kFrames, frames));
+        if (got <= 0) {
+            ok = false;
+            break;
+        }
+        out.resize(got * (wide ? 8 : 4));
+        for (sf_count_t f = 0; f < got; ++f) {
+            double sum = 0;
+            for (int c = 0; c < n; ++c) sum += in[f * n + c];
+            const double mix = sum / n;
+            if (wide) {
+                qToLittleEndian(mix, out.data() + f * 8);
+            } else {
+                qToLittleEndian(static_cast<float>(mix), out.data() + f * 4);
+            }
+        }
+        ok = to.write(out) == out.size();
+        frames -= got;
+    }
+    sf_close(file);
+    return ok;
+}
+
+QString SoxEncoding(const WavLayout& layout) {
+    if (layout.formatTag == kFloat) return QStringLiteral("floating-point");
+    return layout.BytesPerSample() == 1 ? QStringLiteral("unsigned-integer")
+                                        : QStringLiteral("signed-integer");
+}
+
+}  // namespace
+
+QByteArray CopyHead(const WavLayout& source, qint64 frames, qint64 audioBytes,
+                    qint64 carriedBytes) {
+    const QByteArray fmt = MonoFormat(source);
+    const bool fact = source.formatTag != kPcm;
+    // Everything after "RIFF" and its size, as a plain header would count it.
+    const qint64 riffBody =
+        4 + 8 + fmt.size() + (fact ? 12 : 0) + carriedBytes + 8 + audioBytes + (audioBytes & 1);
+    const bool rf64 = riffBody > kMaxRiffSize;
+    QByteArray head;
+    if (rf64) {
+        head = QByteArray("RF64\xff\xff\xff\xffWAVEds64", 16);
+        AppendLe32(head, 28);
+        AppendLe64(head, riffBody + 36);  // the ds64 chunk is part of the RIFF body
+        AppendLe64(head, audioBytes);
+        AppendLe64(head, frames);
+        AppendLe32(head, 0);  // no table of other chunk sizes
+    } else {
+        head = QByteArray("RIFF", 4);
+        AppendLe32(head, static_cast<quint32>(riffBody));
+        head.append("WAVE", 4);
+    }
+    head.append("fmt ", 4);
+    AppendLe32(head, static_cast<quint32>(fmt.size()));
+    head.append(fmt);
+    if (fact) {
+        head.append("fact", 4);
+        AppendLe32(head, 4);
+        AppendLe32(head, frames >= 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<quint32>(frames));
+    }
+    return head;
+}
+
+QByteArray DataChunkHead(qint64 audioBytes, bool rf64) {
+    QByteArray head("data", 4);
+    AppendLe32(head, rf64 ? 0xFFFFFFFFu : static_cast<quint32>(audioBytes));
+    return head;
+}
+
+FaithfulPlan PlanFaithfulCopy(const QString& source) {
+    FaithfulPlan plan;
+    plan.source = source;
+    plan.layout = ReadWavLayout(source);
+    const WavLayout& layout = plan.layout;
+    if (!layout.isWav || !layout.FramesCountable() || layout.blockAlign % layout.channels != 0 ||
+        layout.BytesPerSample() > 8) {
+        return plan;  // as before: SoX tries, and says why it cannot
+    }
+    plan.faithful = true;
+    const qint64 frames = layout.Frames();
+    if (layout.channels == 1) {
+        // Only a float source needs its samples read: for peaks over full scale.
+        if (layout.formatTag == kFloat) plan.look = LookAtChannels(source, frames);
+        plan.look.choice = MixChoice::Mono;
+        plan.look.channels = 1;
+    } else {
+        plan.look = LookAtChannels(source, frames);
+    }
+
+    switch (plan.look.choice) {
+        case MixChoice::Mono:
+            plan.samples = CopySamples::SourceAudio;
+            break;
+        case MixChoice::Identical:
+            plan.samples = CopySamples::SourceChannel;
+            plan.channel = 0;
+            break;
+        case MixChoice::OneLive:
+            plan.samples = CopySamples::SourceChannel;
+            plan.channel = plan.look.liveChannel;
+            break;
+        case MixChoice::Cancel:
+        case MixChoice::Mix:
+        case MixChoice::AsToday:
+            plan.samples = plan.look.overFullScale ? CopySamples::FloatMix : CopySamples::SoxOutput;
+            break;
+    }
+    plan.runSox = plan.samples == CopySamples::SoxOutput;
+    if (plan.look.choice == MixChoice::Cancel) {
+        plan.warnings.append(MixNote(plan.look));
+    } else {
+        plan.note = MixNote(plan.look);
+    }
+
+    if (layout.unfinished) plan.warnings.append(kRescued);
+    // SoX says so in its own words when it reads the file.
+    if (layout.truncated && !plan.runSox) {
+        plan.warnings.append(QStringLiteral(
+            "the file ends before the audio its header counts: the copy holds what it has"));
+    }
+    if (layout.secondData) {
+        plan.warnings.append(
+            QStringLiteral("the file holds a second block of audio that was not read"));
+    }
+    if (layout.walkBroken) {
+        plan.warnings.append(QStringLiteral(
+            "the file's chunks could not be read to its end: the copy keeps what could be read"));
+    }
+    if (plan.look.overFullScale) {
+        plan.warnings.append(
+            QStringLiteral("the recording has peaks over full scale (+%1 dB): the copy keeps them")
+                .arg(20.0 * std::log10(plan.look.overPeak), 0, 'f', 1));
+    }
+    return plan;
+}
+
+QStringList FaithfulSoxArguments(const FaithfulPlan& plan, const QString& soxOutput) {
+    QStringList arguments{QStringLiteral("--no-glob")};
+    if (plan.layout.unfinished) arguments.append(QStringLiteral("--ignore-length"));
+    arguments << QStringLiteral("-t") << QStringLiteral("wav") << plan.source
+              << QStringLiteral("-t") << QStringLiteral("raw") << QStringLiteral("-e")
+              << SoxEncoding(plan.layout) << QStringLiteral("-b")
+              << QString::number(plan.layout.BytesPerSample() * 8) << QStringLiteral("-c")
+              << QStringLiteral("1") << QStringLiteral("--no-glob") << soxOutput;
+    return arguments;
+}
+
+CopyWritten WriteFaithfulCopy(const FaithfulPlan& plan, const QString& soxOutput,
+                              const QString& finalPath) {
+    CopyWritten written;
+    const WavLayout& layout = plan.layout;
+    const int bytes = layout.BytesPerSample();
+    qint64 frames = layout.Frames();
+    if (plan.samples == CopySamples::SoxOutput) {
+        frames = QFile(soxOutput).size() / bytes;
+        if (frames != layout.Frames()) {
+            written.fault =
+                QStringLiteral("the copy is incomplete: SoX wrote %1 of %2 sample frames")
+                    .arg(frames)
+                    .arg(layout.Frames());
+            return written;
+        }
+    }
+    const qint64 audioBytes = frames * bytes;
+    qint64 before = 0;
+    qint64 after = 0;
+    for (const CarriedChunk& chunk : layout.carried)
+        (chunk.afterAudio ? after : before) += ChunkBytes(chunk);
+    const QByteArray head = CopyHead(layout, frames, audioBytes, before + after);
+    const bool rf64 = head.startsWith("RF64");
+    written.expectedBytes = head.size() + before + 8 + audioBytes + (audioBytes & 1) + after;
+
+    QFile source(plan.source);
+    QFile out(finalPath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        written.fault = QStringLiteral("the source cannot be read: %1").arg(source.errorString());
+        return written;
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        written.writeError = errno;
+        written.fault = QStringLiteral("the copy cannot be made: %1").arg(out.errorString());
+        return written;
+    }
+    bool ok = out.write(head) == head.size();
+    for (const CarriedChunk& chunk : layout.carried) {
+        if (ok && !chunk.afterAudio) ok = WriteChunk(source, chunk, out);
+    }
+    ok = ok && out.write(DataChunkHead(audioBytes, rf64)) == 8;
+    if (ok) {
+        switch (plan.samples) {
+            case CopySamples::SourceAudio:
+                ok = CopyRange(source, layout.dataOffset, audioBytes, out);
+                break;
+            case CopySamples::SourceChannel:
+                ok = WriteChannel(source, layout, plan.channel, frames, out);
+                break;
+            case CopySamples::FloatMix:
+                ok = WriteFloatMix(plan, frames, out);
+                break;
+            case CopySamples::SoxOutput: {
+                QFile mix(soxOutput);
+                ok = mix.open(QIODevice::ReadOnly) && CopyRange(mix, 0, audioBytes, out);
+                break;
+            }
+        }
+    }
+    if (ok && (audioBytes & 1)) ok = out.write("\0", 1) == 1;
+    for (const CarriedChunk& chunk : layout.carried) {
+        if (ok && chunk.afterAudio) ok = WriteChunk(source, chunk, out);
+    }
+    const int error = errno;
+    ok = out.flush() && ok;
+    out.close();
+    if (!ok || QFile(finalPath).size() != written.expectedBytes) {
+        written.writeError = out.error() == QFileDevice::NoError ? 0 : error;
+        written.fault =
+            out.error() == QFileDevice::NoError
+                ? QStringLiteral("the source could not be read to the end of its audio")
+                : QStringLiteral("the copy could not be written: %1").arg(out.errorString());
+        return written;
+    }
+    written.ok = true;
+    written.size = written.expectedBytes;
+    written.frames = frames;
+    return written;
+}
+
+FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& outcome,
+                                  const QString& soxOutput, const QString& finalPath) {
+    FaithfulResult result;
+    result.note = plan.note;
+    CopyFailureFacts failure;
+    failure.source = plan.source;
+    failure.target = finalPath;
+    if (plan.runSox && !outcome.Succeeded()) {
+        failure.target = soxOutput;
+        failure.soxError = outcome.errorLine;
+        if (!soxOutput.isEmpty()) failure.soxError.replace(soxOutput, QStringLiteral("the copy"));
+        result.reason = ExplainCopyFailure(failure);
+    } else {
+        const CopyWritten written = WriteFaithfulCopy(plan, soxOutput, finalPath);
+        if (written.ok) {
+            QStringList warnings = plan.warnings;
+            if (plan.runSox) {
+                for (const QString& line : outcome.warnings) {
+                    // Reading past the header's count is what the rescue asked SoX to do.
+                    if (plan.layout.unfinished && line.contains(QLatin1String("overriding size"))) {
+                        continue;
+                    }
+                    QString text = line;
+                    text.replace(soxOutput, QStringLiteral("the copy"));
+                    warnings.append(text);
+                }
+            }
+            result.verdict = warnings.isEmpty() ? Verdict::Reduced : Verdict::Warning;
+            result.reason = warnings.join(QLatin1Char('\n'));
+            result.sizeAfter = written.size;
+        } else {
+            failure.writeError = written.writeError;
+            failure.expectedBytes = written.expectedBytes;
+            result.reason = ExplainCopyFailure(failure);
+            if (result.reason.startsWith(QLatin1String("the copy is incomplete")) &&
+                !written.fault.isEmpty()) {
+                result.reason = written.fault;
+            }
+        }
+    }
+    if (plan.runSox && !soxOutput.isEmpty()) DeleteTempFile(soxOutput);
+    if (result.verdict == Verdict::Failed) DeleteTempFile(finalPath);
+    return result;
+}
+
+}  // namespace quenlyte

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "reduce/ChannelLook.h"
+#include "reduce/FileReduction.h"
+#include "reduce/ProcessRunner.h"
+#include "reduce/WavChunks.h"
+
+namespace quenlyte {
+
+// Where the copy's one channel of samples comes from.
+enum class CopySamples {
+    SourceAudio,    // the source's audio bytes as they stand (already one channel)
+    SourceChannel,  // one channel's bytes out of every frame (identical, or one live channel)
+    SoxOutput,      // SoX's mix, written raw in the source's sample format
+    FloatMix,       // the plain average, kept in float beyond full scale (SoX would clip it)
+};
+
+// How one source becomes its faithful copy: the samples, SoX's part, and what the row says.
+// A copy has the source's sample format, bit depth and header family, carries every chunk
+// but fmt/fact/data/padding in its place, and is RF64 when it outgrows a WAV header.
+struct FaithfulPlan {
+    QString source;
+    // False: the source is no PCM or float WAV this program walks (not a WAV at all, a
+    // compressed format): reduce it as before (PlanReduction / JudgeReduction).
+    bool faithful = false;
+    WavLayout layout;
+    ChannelLook look;
+    CopySamples samples = CopySamples::SoxOutput;
+    int channel = 0;  // for SourceChannel, counted from 0
+    // SoX runs only for SoxOutput; its arguments come from FaithfulSoxArguments.
+    bool runSox = false;
+    // What was done, for the row's tooltip and the command line's last field; not a warning.
+    QString note;
+    // What the person should know (channels that cancel, a second block of audio, chunks
+    // that could not be read, peaks over full scale, an unfinished recording): the row is a
+    // warning when there is any.
+    QStringList warnings;
+};
+
+// Walks the source's chunks and looks at its samples once (libsndfile), then decides.
+// Starts no process.
+FaithfulPlan PlanFaithfulCopy(const QString& source);
+
+// SoX's arguments for a plan that runs SoX: the mix of every channel, written as raw samples
+// in the source's format to soxOutput (the copy's header is written by WriteFaithfulCopy):
+//   --no-glob [--ignore-length] -t wav SRC -t raw -e ENC -b BITS -c 1 --no-glob OUT
+// "-t wav" reads a WAV whatever its name ends with (.bwf); "--ignore-length" reads an
+// unfinished recording to its end.
+QStringList FaithfulSoxArguments(const FaithfulPlan& plan, const QString& soxOutput);
+
+struct CopyWritten {
+    bool ok = false;
+    qint64 size = -1;    // the copy's length
+    qint64 frames = -1;  // its sample frames
+    int writeError = 0;  // errno of a failed write
+    QString fault;       // why it failed, when it did not fail for lack of room
+    qint64 expectedBytes = -1;
+};
+
+// Writes the copy to finalPath: the header, the carried chunks before the audio, the samples
+// (from the source, or from soxOutput when the plan ran SoX), the carried chunks after it.
+// A failed copy is left in place for ExplainCopyFailure and must be deleted by the caller.
+CopyWritten WriteFaithfulCopy(const FaithfulPlan& plan, const QString& soxOutput,
+                              const QString& finalPath);
+
+struct FaithfulResult {
+    Verdict verdict = Verdict::Failed;
+    QString reason;  // for Failed, why; for Warning, the warnings, one a line
+    QString note;    // what was done (plan.note)
+    qint64 sizeAfter = -1;
+};
+
+// After SoX ended (or at once when the plan runs no SoX, with a default outcome): writes the
+// copy, judges it and says why it failed. Deletes soxOutput, and finalPath when it failed.
+FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& outcome,
+                                  const QString& soxOutput, const QString& finalPath);
+
+// The copy's header up to its carried chunks: RIFF or RF64 (with ds64), WAVE, fmt for one
+// channel in the source's header family, and fact for float. RF64 when the whole copy
+// (this header, carriedBytes of carried chunks and the data chunk) exceeds what a RIFF size
+// can count.
+QByteArray CopyHead(const WavLayout& source, qint64 frames, qint64 audioBytes, qint64 carriedBytes);
+
+// The data chunk's header for audioBytes of audio (0xFFFFFFFF in an RF64 copy).
+QByteArray DataChunkHead(qint64 audioBytes, bool rf64);
+
+}  // namespace quenlyte
