@@ -11,6 +11,7 @@
 #include <QtEndian>
 #else
 #include <fcntl.h>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -66,7 +67,39 @@ QString NameKey(const QString& name, NameCase rule) {
 
 namespace {
 
-FileState FromStat(const struct stat& st, bool isLink) {
+// A number for a path, as stable as the path.
+quint64 PathNumber(const QString& path) {
+    const QByteArray hash =
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1);
+    quint64 number = 0;
+    for (int i = 0; i < 8; ++i) number = (number << 8) | static_cast<unsigned char>(hash[i]);
+    return number;
+}
+
+// A FUSE file system (exFAT on a card, as most are mounted) numbers its files by the name
+// they were looked up under and may renumber them later, so an inode number says nothing
+// there. Such a file is known by its resolved path instead, case folded, since the case
+// rules of a FUSE file system are not known either.
+bool OnFuse(const QByteArray& native) {
+#ifdef Q_OS_LINUX
+    struct statfs info {};
+    return ::statfs(native.constData(), &info) == 0 &&
+           static_cast<unsigned long>(info.f_type) == FUSE_SUPER_MAGIC;
+#else
+    Q_UNUSED(native);
+    return false;
+#endif
+}
+
+QString Resolved(const QByteArray& native) {
+    char* real = ::realpath(native.constData(), nullptr);
+    if (real == nullptr) return {};
+    const QString path = QFile::decodeName(real);
+    ::free(real);
+    return path;
+}
+
+FileState FromStat(const struct stat& st, bool isLink, const QString& path, bool followed) {
     FileState state;
     state.exists = true;
     state.isLink = isLink;
@@ -74,6 +107,15 @@ FileState FromStat(const struct stat& st, bool isLink) {
     state.id = {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), true};
     state.size = static_cast<qint64>(st.st_size);
     state.modifiedNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    const QByteArray native = QFile::encodeName(path);
+    if (!isLink && OnFuse(native)) {
+        // The entry itself: its folder resolved, its own name as it is.
+        const QString resolved =
+            followed ? Resolved(native)
+                     : Resolved(QFile::encodeName(FolderOf(path))) + QLatin1Char('/') +
+                           LastName(path);
+        state.id.inode = PathNumber(NameKey(resolved, NameCase::Insensitive));
+    }
     return state;
 }
 
@@ -82,13 +124,13 @@ FileState FromStat(const struct stat& st, bool isLink) {
 FileState StateOf(const QString& path) {
     struct stat st {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return FromStat(st, false);
+    return FromStat(st, false, path, true);
 }
 
 FileState EntryStateOf(const QString& path) {
     struct stat st {};
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return FromStat(st, S_ISLNK(st.st_mode));
+    return FromStat(st, S_ISLNK(st.st_mode), path, false);
 }
 
 NameCase FolderNameCase(const QString& folder) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 #include <QtGlobal>
 
@@ -37,6 +38,10 @@ FileState EntryStateOf(const QString& path);
 // True when both name the same existing file, unchanged in size and modification time.
 bool Unchanged(const FileState& before, const FileState& now);
 
+inline size_t qHash(const FileId& id, size_t seed = 0) {
+    return ::qHash(id.inode, seed) ^ ::qHash(id.device, seed + 1);
+}
+
 // How names in a folder compare. Where the rule cannot be known (a FUSE file system, a
 // network share of unknown kind) names are taken as case-insensitive: the cautious side.
 enum class NameCase { Sensitive, Insensitive };
@@ -56,6 +61,9 @@ struct EntryKey {
     }
     bool operator!=(const EntryKey& other) const { return !(*this == other); }
 };
+inline size_t qHash(const EntryKey& key, size_t seed = 0) {
+    return qHash(key.folder, seed) ^ ::qHash(key.name, seed);
+}
 // The folder's rule comes from FolderNameCase unless given.
 EntryKey EntryKeyOf(const QString& path);
 EntryKey EntryKeyOf(const QString& path, NameCase rule);

@@ -1,0 +1,164 @@
+#include "reduce/TargetRules.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace quenlyte {
+
+namespace target_reasons {
+QString SameName() { return QStringLiteral("another file of this save has the same name"); }
+QString ReplacesInput() {
+    return QStringLiteral("the copy would replace another file of this save");
+}
+QString SourceChanged() {
+    return QStringLiteral("the source changed after it was reduced: reduce it again");
+}
+QString Exists() { return QStringLiteral("a file of that name exists (--overwrite replaces it)"); }
+QString Appeared() { return QStringLiteral("a file of that name appeared while saving"); }
+QString ReplacesSource() {
+    return QStringLiteral("the copy would replace the source (--replace-originals allows it)");
+}
+QString NoSource() { return QStringLiteral("no such file"); }
+}  // namespace target_reasons
+
+TargetRules::TargetRules(TargetPolicy policy) : mPolicy(std::move(policy)) {}
+
+fs::NameCase TargetRules::CaseOf(const QString& folder) const {
+    return mPolicy.nameCase ? mPolicy.nameCase(folder) : fs::FolderNameCase(folder);
+}
+
+int TargetRules::AddRow(const QString& source, const QString& target) {
+    Row row;
+    row.source = source;
+    row.target = target;
+    row.reducedState = fs::StateOf(source);
+    mRows.push_back(std::move(row));
+    mDecisions.emplace_back();
+    return static_cast<int>(mRows.size()) - 1;
+}
+
+void TargetRules::SetReducedState(int row, const fs::FileState& state) {
+    mRows.at(static_cast<size_t>(row)).reducedState = state;
+}
+
+void TargetRules::SetPolicy(const TargetPolicy& policy) { mPolicy = policy; }
+
+const std::vector<TargetDecision>& TargetRules::Decide() {
+    // Every source by the file it is and by the name it was listed under (a listed link is
+    // read through, so its name must not be replaced before it is reduced either).
+    QHash<fs::FileId, int> sourceIds;
+    QHash<fs::EntryKey, int> sourceNames;
+    QHash<QString, fs::NameCase> cases;
+    auto keyOf = [&](const QString& path) {
+        const QString folder = fs::FolderOf(path);
+        auto found = cases.constFind(folder);
+        if (found == cases.constEnd()) found = cases.insert(folder, CaseOf(folder));
+        return fs::EntryKeyOf(path, *found);
+    };
+    for (int i = 0; i < RowCount(); ++i) {
+        Row& row = mRows[static_cast<size_t>(i)];
+        row.sourceEntry = keyOf(row.source);
+        row.targetEntry = keyOf(row.target);
+        if (row.reducedState.exists && !sourceIds.contains(row.reducedState.id)) {
+            sourceIds.insert(row.reducedState.id, i);
+        }
+        if (!sourceNames.contains(row.sourceEntry)) sourceNames.insert(row.sourceEntry, i);
+    }
+    mSourceIds = QSet<fs::FileId>(sourceIds.keyBegin(), sourceIds.keyEnd());
+
+    QSet<fs::EntryKey> written;
+    for (int i = 0; i < RowCount(); ++i) {
+        const Row& row = mRows[static_cast<size_t>(i)];
+        TargetDecision decision;
+        const fs::FileState& source = row.reducedState;
+        const fs::FileState entry = fs::EntryStateOf(row.target);
+        const bool isFile = entry.exists && !entry.isLink;
+        const bool ownSource = isFile && entry.id == source.id;
+        bool otherSource = isFile && !ownSource && sourceIds.contains(entry.id);
+        const auto named = sourceNames.constFind(row.targetEntry);
+        if (named != sourceNames.constEnd() && row.targetEntry != row.sourceEntry &&
+            mRows[static_cast<size_t>(*named)].reducedState.id != source.id) {
+            otherSource = true;
+        }
+        if (!source.exists) {
+            decision.reason = target_reasons::NoSource();
+        } else if (written.contains(row.targetEntry)) {
+            decision.reason = target_reasons::SameName();
+        } else if (otherSource) {
+            decision.reason = target_reasons::ReplacesInput();
+        } else if (ownSource) {
+            decision.save = mPolicy.replaceOwnSources;
+            decision.replacesOwnSource = true;
+            if (!decision.save) decision.reason = target_reasons::ReplacesSource();
+        } else if (entry.exists) {
+            decision.save = mPolicy.replaceOtherFiles;
+            decision.replacesOther = true;
+            if (!decision.save) decision.reason = target_reasons::Exists();
+        } else {
+            decision.save = true;
+        }
+        if (decision.save) written.insert(row.targetEntry);
+        mDecisions[static_cast<size_t>(i)] = decision;
+    }
+    return mDecisions;
+}
+
+int TargetRules::OwnSourcesReplaced() const {
+    int count = 0;
+    for (const TargetDecision& decision : mDecisions) {
+        if (decision.save && decision.replacesOwnSource) ++count;
+    }
+    return count;
+}
+
+SaveOutcome TargetRules::Save(int row, const QString& copy) {
+    const TargetDecision& decision = mDecisions.at(static_cast<size_t>(row));
+    const Row& r = mRows.at(static_cast<size_t>(row));
+    SaveOutcome outcome;
+    if (!decision.save) {
+        outcome.reason = decision.reason;
+        return outcome;
+    }
+    fs::PlaceMode mode = fs::PlaceMode::NewName;
+    if (decision.replacesOwnSource) {
+        // The copy stands for the recording as it was reduced; a recording written since
+        // (in place or as a new file under its name) is kept.
+        const fs::FileState now = fs::StateOf(r.source);
+        const fs::FileState entry = fs::EntryStateOf(r.target);
+        if (!fs::Unchanged(r.reducedState, now) || entry.isLink || entry.id != now.id) {
+            outcome.reason = target_reasons::SourceChanged();
+            return outcome;
+        }
+        mode = fs::PlaceMode::Replace;
+    } else if (decision.replacesOther) {
+        const fs::FileState entry = fs::EntryStateOf(r.target);
+        if (entry.exists && !entry.isLink && mSourceIds.contains(entry.id)) {
+            outcome.reason = target_reasons::ReplacesInput();
+            return outcome;
+        }
+        mode = fs::PlaceMode::Replace;
+    }
+    const fs::PlaceResult placed =
+        fs::PlaceCopy(copy, r.source, r.target, mode, mPolicy.deferSync ? &mDeferred : nullptr);
+    switch (placed.status) {
+        case fs::PlaceResult::Status::Placed:
+            outcome.saved = true;
+            outcome.note = fs::NotCarriedNote(placed.notCarried);
+            break;
+        case fs::PlaceResult::Status::NameTaken:
+            outcome.reason = target_reasons::Appeared();
+            break;
+        case fs::PlaceResult::Status::FolderGone:
+            outcome.folderGone = true;
+            outcome.reason = placed.error;
+            break;
+        case fs::PlaceResult::Status::Failed:
+            outcome.reason = placed.error;
+            break;
+    }
+    return outcome;
+}
+
+QString TargetRules::Finish() { return mDeferred.SyncAll(); }
+
+}  // namespace quenlyte
