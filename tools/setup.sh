@@ -6,6 +6,10 @@ set -euo pipefail
 packages=(qt6-base-dev qt6-base-dev-tools libgl-dev sox libsox-fmt-all cmake g++ make
           libgtest-dev xvfb xauth fonts-liberation time mount util-linux
           librsvg2-bin help2man desktop-file-utils appstream)
+# Only the tests use these: ACLs and extended attributes set on files a save replaces
+# (setfacl, setfattr), and a real case-insensitive card image (mkfs.exfat, exFAT over FUSE).
+test_packages=(acl attr exfatprogs exfat-fuse)
+packages+=("${test_packages[@]}")
 
 missing=()
 for package in "${packages[@]}"; do

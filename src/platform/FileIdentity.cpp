@@ -11,9 +11,9 @@
 #include <QtEndian>
 #else
 #include <fcntl.h>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
 #endif
 #ifdef Q_OS_LINUX
 #include <linux/fs.h>
@@ -26,8 +26,8 @@ namespace quenlyte::fs {
 
 QString FolderOf(const QString& path) {
     QString bare = path;
-    while (bare.size() > 1 && (bare.endsWith(QLatin1Char('/')) ||
-                               bare.endsWith(QDir::separator()))) {
+    while (bare.size() > 1 &&
+           (bare.endsWith(QLatin1Char('/')) || bare.endsWith(QDir::separator()))) {
         bare.chop(1);
     }
     qsizetype last = bare.lastIndexOf(QLatin1Char('/'));
@@ -41,8 +41,8 @@ QString FolderOf(const QString& path) {
 
 QString LastName(const QString& path) {
     QString bare = path;
-    while (bare.size() > 1 && (bare.endsWith(QLatin1Char('/')) ||
-                               bare.endsWith(QDir::separator()))) {
+    while (bare.size() > 1 &&
+           (bare.endsWith(QLatin1Char('/')) || bare.endsWith(QDir::separator()))) {
         bare.chop(1);
     }
     qsizetype last = bare.lastIndexOf(QLatin1Char('/'));
@@ -69,8 +69,7 @@ namespace {
 
 // A number for a path, as stable as the path.
 quint64 PathNumber(const QString& path) {
-    const QByteArray hash =
-        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1);
+    const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1);
     quint64 number = 0;
     for (int i = 0; i < 8; ++i) number = (number << 8) | static_cast<unsigned char>(hash[i]);
     return number;
@@ -110,10 +109,9 @@ FileState FromStat(const struct stat& st, bool isLink, const QString& path, bool
     const QByteArray native = QFile::encodeName(path);
     if (!isLink && OnFuse(native)) {
         // The entry itself: its folder resolved, its own name as it is.
-        const QString resolved =
-            followed ? Resolved(native)
-                     : Resolved(QFile::encodeName(FolderOf(path))) + QLatin1Char('/') +
-                           LastName(path);
+        const QString resolved = followed ? Resolved(native)
+                                          : Resolved(QFile::encodeName(FolderOf(path))) +
+                                                QLatin1Char('/') + LastName(path);
         state.id.inode = PathNumber(NameKey(resolved, NameCase::Insensitive));
     }
     return state;
@@ -195,8 +193,8 @@ namespace {
 // stands for the file.
 FileId IdOfCanonical(const QString& canonical) {
     if (canonical.isEmpty()) return {};
-    const QByteArray hash = QCryptographicHash::hash(canonical.toCaseFolded().toUtf8(),
-                                                     QCryptographicHash::Sha1);
+    const QByteArray hash =
+        QCryptographicHash::hash(canonical.toCaseFolded().toUtf8(), QCryptographicHash::Sha1);
     FileId id;
     id.device = 1;
     id.inode = qFromLittleEndian<quint64>(hash.constData());

@@ -120,9 +120,8 @@ void CopyXattrs(const QByteArray& from, int fd, QStringList& notCarried) {
             length = ::lgetxattr(from.constData(), name.constData(), value.data(),
                                  static_cast<size_t>(value.size()));
         }
-        if (length < 0 ||
-            ::fsetxattr(fd, name.constData(), value.constData(), static_cast<size_t>(length),
-                        0) != 0) {
+        if (length < 0 || ::fsetxattr(fd, name.constData(), value.constData(),
+                                      static_cast<size_t>(length), 0) != 0) {
             AddOnce(notCarried, isAcl ? kAcl : kXattrs);
         }
     }
@@ -156,8 +155,8 @@ int LinkToFreeName(int dirFd, const QByteArray& tempName, const QByteArray& name
     }
     int err = errno;
     if (err == EEXIST) return err;
-    // File systems without hard links (FAT, exFAT): a rename that refuses to replace,
-    // else the name reserved with O_EXCL and the copy renamed over the reservation.
+        // File systems without hard links (FAT, exFAT): a rename that refuses to replace,
+        // else the name reserved with O_EXCL and the copy renamed over the reservation.
 #if defined(Q_OS_LINUX) && defined(SYS_renameat2)
     constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
     if (::syscall(SYS_renameat2, dirFd, tempName.constData(), dirFd, name.constData(),

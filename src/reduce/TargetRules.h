@@ -16,13 +16,13 @@ namespace quenlyte {
 
 // Why a row is not saved, as the row and the command line's record show it.
 namespace target_reasons {
-QString SameName();          // "another file of this save has the same name"
-QString ReplacesInput();     // "the copy would replace another file of this save"
-QString SourceChanged();     // "the source changed after it was reduced: reduce it again"
-QString Exists();            // "a file of that name exists (--overwrite replaces it)"
-QString Appeared();          // "a file of that name appeared while saving"
-QString ReplacesSource();    // "the copy would replace the source (--replace-originals allows it)"
-QString NoSource();          // "no such file"
+QString SameName();        // "another file of this save has the same name"
+QString ReplacesInput();   // "the copy would replace another file of this save"
+QString SourceChanged();   // "the source changed after it was reduced: reduce it again"
+QString Exists();          // "a file of that name exists (--overwrite replaces it)"
+QString Appeared();        // "a file of that name appeared while saving"
+QString ReplacesSource();  // "the copy would replace the source (--replace-originals allows it)"
+QString NoSource();        // "no such file"
 }  // namespace target_reasons
 
 // How one front end uses the rules.

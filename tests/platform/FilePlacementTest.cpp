@@ -85,8 +85,8 @@ TEST(FilePlacement, AReplacedFileKeepsItsAttributes) {
         SetMode(copy, 0644);
         bool owned = false, acl = false, xattr = false;
         if (root && nobody != nullptr) {
-            owned = ::chown(QFile::encodeName(target).constData(), nobody->pw_uid,
-                            nobody->pw_gid) == 0;
+            owned =
+                ::chown(QFile::encodeName(target).constData(), nobody->pw_uid, nobody->pw_gid) == 0;
         }
         acl = test::RunProgram(QStringLiteral("setfacl"),
                                {QStringLiteral("-m"), QStringLiteral("u:nobody:rw"), target}) == 0;
@@ -118,8 +118,7 @@ TEST(FilePlacement, AReplacedFileKeepsItsAttributes) {
         }
         if (acl) {
             QString aclAfter;
-            test::RunProgram(QStringLiteral("getfacl"), {QStringLiteral("-cp"), target},
-                             &aclAfter);
+            test::RunProgram(QStringLiteral("getfacl"), {QStringLiteral("-cp"), target}, &aclAfter);
             EXPECT_TRUE(aclAfter.contains(QStringLiteral("user:nobody:rw-"))) << S(aclAfter);
             EXPECT_EQ(aclAfter, aclBefore);
         } else {
@@ -161,9 +160,9 @@ TEST(FilePlacement, WhatCannotBeCarriedIsNamed) {
     if (child == 0) {
         if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
         const fs::PlaceResult result = fs::PlaceCopy(copy, copy, target, PlaceMode::Replace);
-        const QByteArray text = (result.status == Status::Placed ? QByteArray("placed:")
-                                                                  : QByteArray("failed:")) +
-                                fs::NotCarriedNote(result.notCarried).toUtf8();
+        const QByteArray text =
+            (result.status == Status::Placed ? QByteArray("placed:") : QByteArray("failed:")) +
+            fs::NotCarriedNote(result.notCarried).toUtf8();
         (void)::write(report[1], text.constData(), static_cast<size_t>(text.size()));
         ::_exit(0);
     }
@@ -173,7 +172,8 @@ TEST(FilePlacement, WhatCannotBeCarriedIsNamed) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_GT(n, 0);
-    EXPECT_EQ(QString::fromUtf8(buffer, n), QStringLiteral("placed:Saved without: owner and group"));
+    EXPECT_EQ(QString::fromUtf8(buffer, n),
+              QStringLiteral("placed:Saved without: owner and group"));
     EXPECT_EQ(test::ReadBytes(target), QByteArray("the copy"));
     EXPECT_EQ(StatOf(target).st_mode & 07777, 0666u);
 }
@@ -214,8 +214,8 @@ TEST(FilePlacement, NewNamesAreTakenAtomicallyOrNotAtAll) {
     EXPECT_EQ(Entries(out), before) << "no partial or temporary file";
     EXPECT_EQ(test::ReadBytes(file), QByteArray("someone's file"));
 
-    const fs::PlaceResult gone = fs::PlaceCopy(copy, source, box.Path(QStringLiteral("gone/x.wav")),
-                                               PlaceMode::NewName);
+    const fs::PlaceResult gone =
+        fs::PlaceCopy(copy, source, box.Path(QStringLiteral("gone/x.wav")), PlaceMode::NewName);
     EXPECT_EQ(gone.status, Status::FolderGone);
 }
 
@@ -226,8 +226,8 @@ TEST(FilePlacement, DeferredCopiesAreSyncedAtTheEnd) {
     const QString copy = box.MakeFile(QStringLiteral("work/copy.wav"), "copy");
     fs::DeferredSync deferred;
     for (int i = 0; i < 3; ++i) {
-        const QString target = box.MakeFolder(QStringLiteral("out%1").arg(i)) +
-                               QStringLiteral("/x.wav");
+        const QString target =
+            box.MakeFolder(QStringLiteral("out%1").arg(i)) + QStringLiteral("/x.wav");
         EXPECT_EQ(fs::PlaceCopy(copy, source, target, PlaceMode::NewName, &deferred).status,
                   Status::Placed);
     }

@@ -144,9 +144,8 @@ TEST(FileSystem, CopyReplacingKeepsALinkAtTheTargetWhenTheCopyFails) {
     const QString original = box.MakeFile(QStringLiteral("in/take.wav"), "the original");
     const QString link = box.Path(QStringLiteral("out/take.wav"));
     box.MakeFolder(QStringLiteral("out"));
-    ASSERT_EQ(::symlink(QFile::encodeName(original).constData(),
-                        QFile::encodeName(link).constData()),
-              0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(original).constData(), QFile::encodeName(link).constData()), 0);
     const QString copy = box.MakeFile(QStringLiteral("work/copy.wav"), QByteArray(4096, 'c'));
     {
         test::FileSizeLimit limit(100);
@@ -155,8 +154,8 @@ TEST(FileSystem, CopyReplacingKeepsALinkAtTheTargetWhenTheCopyFails) {
     EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link was lost";
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), original);
     EXPECT_EQ(test::ReadBytes(original), QByteArray("the original"));
-    EXPECT_EQ(QDir(box.Path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::Hidden |
-                                                              QDir::NoDotAndDotDot | QDir::System),
+    EXPECT_EQ(QDir(box.Path(QStringLiteral("out")))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
               QStringList{QStringLiteral("take.wav")});
 
     fs::CopyReplacing(copy, link);

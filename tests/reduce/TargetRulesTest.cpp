@@ -72,7 +72,8 @@ TEST(TargetRules, DecideAndSaveByWhatFilesAre) {
     const Expect sameName{false, reasons::SameName()};
     const Expect ownRefused{false, reasons::ReplacesSource(), true};
     const Scenario scenarios[] = {
-        {"two sources of one name into one folder", WindowPolicy(),
+        {"two sources of one name into one folder",
+         WindowPolicy(),
          [](World& w, QString*) {
              w.box.MakeWav(QStringLiteral("d1/take.wav"));
              w.box.MakeWav(QStringLiteral("d2/take.wav"), 2, 0.3);
@@ -81,7 +82,8 @@ TEST(TargetRules, DecideAndSaveByWhatFilesAre) {
                                      {"d2/take.wav", "out/take.wav"}};
          },
          {save, sameName}},
-        {"two sources of one name, x.wav into the first one's folder", WindowPolicy(),
+        {"two sources of one name, x.wav into the first one's folder",
+         WindowPolicy(),
          [](World& w, QString*) {
              w.box.MakeWav(QStringLiteral("d1/take.wav"));
              w.box.MakeWav(QStringLiteral("d2/take.wav"), 2, 0.3);
@@ -89,7 +91,8 @@ TEST(TargetRules, DecideAndSaveByWhatFilesAre) {
                                      {"d2/take.wav", "d1/take.wav"}};
          },
          {saveOwn, sameName}},
-        {"an input named like another input's copy", WindowPolicy(),
+        {"an input named like another input's copy",
+         WindowPolicy(),
          [](World& w, QString*) {
              w.box.MakeWav(QStringLiteral("d/a.wav"));
              w.box.MakeWav(QStringLiteral("d/a-reduced.wav"));
@@ -97,7 +100,8 @@ TEST(TargetRules, DecideAndSaveByWhatFilesAre) {
                                      {"d/a-reduced.wav", "d/a-reduced-reduced.wav"}};
          },
          {{false, reasons::ReplacesInput()}, save}},
-        {"an input listed through a link, named like another input's copy", WindowPolicy(),
+        {"an input listed through a link, named like another input's copy",
+         WindowPolicy(),
          [](World& w, QString*) {
              w.box.MakeWav(QStringLiteral("d/a.wav"));
              w.box.MakeWav(QStringLiteral("elsewhere/b.wav"));
@@ -106,27 +110,31 @@ TEST(TargetRules, DecideAndSaveByWhatFilesAre) {
                                      {"d/a-reduced.wav", "out-b.wav"}};
          },
          {{false, reasons::ReplacesInput()}, save}},
-        {"its own source, not allowed", CommandLinePolicy(),
+        {"its own source, not allowed",
+         CommandLinePolicy(),
          [](World& w, QString*) {
              w.box.MakeWav(QStringLiteral("d/x.wav"));
              return std::vector<Row>{{"d/x.wav", "d/x.wav"}};
          },
          {ownRefused}},
-        {"its own source through a linked folder", CommandLinePolicy(),
+        {"its own source through a linked folder",
+         CommandLinePolicy(),
          [](World& w, QString*) {
              w.box.MakeWav(QStringLiteral("d/x.wav"));
              Link(w.P(QStringLiteral("d")), w.P(QStringLiteral("linked")));
              return std::vector<Row>{{"d/x.wav", "linked/x.wav"}};
          },
          {ownRefused}},
-        {"its own source through ..", CommandLinePolicy(),
+        {"its own source through ..",
+         CommandLinePolicy(),
          [](World& w, QString*) {
              w.box.MakeWav(QStringLiteral("d/x.wav"));
              w.box.MakeFolder(QStringLiteral("d/sub"));
              return std::vector<Row>{{"d/x.wav", "d/sub/../x.wav"}};
          },
          {ownRefused}},
-        {"its own source through a bind mount", CommandLinePolicy(),
+        {"its own source through a bind mount",
+         CommandLinePolicy(),
          [](World& w, QString* skip) {
              w.box.MakeWav(QStringLiteral("d/x.wav"));
              w.mount.Bind(w.P(QStringLiteral("d")), w.box.MakeFolder(QStringLiteral("bind")));
@@ -134,27 +142,31 @@ TEST(TargetRules, DecideAndSaveByWhatFilesAre) {
              return std::vector<Row>{{"d/x.wav", "bind/x.wav"}};
          },
          {ownRefused}},
-        {"its own source, allowed", CommandLinePolicy(false, true),
+        {"its own source, allowed",
+         CommandLinePolicy(false, true),
          [](World& w, QString*) {
              w.box.MakeWav(QStringLiteral("d/x.wav"));
              return std::vector<Row>{{"d/x.wav", "d/x.wav"}};
          },
          {saveOwn}},
-        {"a file that is no input, without overwrite", CommandLinePolicy(),
+        {"a file that is no input, without overwrite",
+         CommandLinePolicy(),
          [](World& w, QString*) {
              w.box.MakeWav(QStringLiteral("new/take1.wav"));
              w.box.MakeWav(QStringLiteral("archive/take1.wav"), 2, 0.5);
              return std::vector<Row>{{"new/take1.wav", "archive/take1.wav"}};
          },
          {{false, reasons::Exists()}}},
-        {"a file that is no input, with overwrite", CommandLinePolicy(true),
+        {"a file that is no input, with overwrite",
+         CommandLinePolicy(true),
          [](World& w, QString*) {
              w.box.MakeWav(QStringLiteral("new/take1.wav"));
              w.box.MakeWav(QStringLiteral("archive/take1.wav"), 2, 0.5);
              return std::vector<Row>{{"new/take1.wav", "archive/take1.wav"}};
          },
          {save}},
-        {"a link named like the copy, pointing at its own source", WindowPolicy(),
+        {"a link named like the copy, pointing at its own source",
+         WindowPolicy(),
          [](World& w, QString*) {
              w.box.MakeWav(QStringLiteral("d/x.wav"));
              Link(w.P(QStringLiteral("d/x.wav")), w.P(QStringLiteral("d/x-reduced.wav")));
@@ -177,7 +189,8 @@ TEST(TargetRules, DecideAndSaveByWhatFilesAre) {
                                      {"d2/take1.wav", "out/take1.wav"}};
          },
          {save, sameName}},
-        {"names differing in case, on a real exFAT card", CommandLinePolicy(),
+        {"names differing in case, on a real exFAT card",
+         CommandLinePolicy(),
          [](World& w, QString* skip) {
              const QString card = w.box.MakeFolder(QStringLiteral("sd"));
              w.mount.ExfatImage(w.P(QStringLiteral("card.img")), card);
@@ -212,9 +225,9 @@ TEST(TargetRules, DecideAndSaveByWhatFilesAre) {
         for (size_t i = 0; i < rows.size(); ++i) {
             rules.AddRow(world.P(rows[i].source), world.P(rows[i].target));
             before.push_back(test::ReadBytes(world.P(rows[i].source)));
-            copies << world.box.MakeFile(QStringLiteral("work/copy%1.wav").arg(i),
-                                         QByteArray("one-channel copy ") + QByteArray::number(
-                                                                               int(i)));
+            copies << world.box.MakeFile(
+                QStringLiteral("work/copy%1.wav").arg(i),
+                QByteArray("one-channel copy ") + QByteArray::number(int(i)));
         }
         const std::vector<TargetDecision>& decisions = rules.Decide();
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -227,8 +240,7 @@ TEST(TargetRules, DecideAndSaveByWhatFilesAre) {
             const SaveOutcome outcome = rules.Save(static_cast<int>(i), copies[int(i)]);
             EXPECT_EQ(outcome.saved, scenario.expect[i].save) << i << S(outcome.reason);
             if (outcome.saved) {
-                EXPECT_EQ(test::ReadBytes(world.P(rows[i].target)),
-                          test::ReadBytes(copies[int(i)]))
+                EXPECT_EQ(test::ReadBytes(world.P(rows[i].target)), test::ReadBytes(copies[int(i)]))
                     << i;
                 EXPECT_FALSE(QFileInfo(world.P(rows[i].target)).isSymLink()) << i;
             }

@@ -54,7 +54,8 @@ public:
         }
         mLoop = loop.trimmed();
         if (RunProgram(QStringLiteral("mount.exfat-fuse"), {mLoop, at}) != 0) {
-            mWhy = QStringLiteral("mount.exfat-fuse (exfat-fuse) is missing or FUSE is not allowed");
+            mWhy =
+                QStringLiteral("mount.exfat-fuse (exfat-fuse) is missing or FUSE is not allowed");
             return;
         }
         mAt = at;
