@@ -3,6 +3,7 @@
 // each step: "plan S sox S write S choice".
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <cstdio>
 
 #include "reduce/FaithfulCopy.h"
@@ -26,7 +27,13 @@ int main(int argc, char** argv) {
         RunRequest request;
         request.program = QStringLiteral("sox");
         request.arguments = FaithfulSoxArguments(plan, soxOutput);
-        outcome = RunAndWait(request);
+        RunAndWait wait(request);
+        if (wait.Start()) {
+            QEventLoop loop;
+            QObject::connect(&wait, &RunAndWait::Ended, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        outcome = wait.Outcome();
     }
     const double soxDone = clock.nsecsElapsed() / 1e9;
     const FaithfulResult result = FinishFaithfulCopy(plan, outcome, soxOutput, copy);

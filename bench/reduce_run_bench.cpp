@@ -84,6 +84,7 @@ int main(int argc, char* argv[]) {
     Host host;
     ReductionRun run(services, files, bar, pointer, host);
     run.PushButton2_Click();
+    while (run.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     int reduced = 0;
     for (int i = 0; i < host.Results().Count(); ++i) {

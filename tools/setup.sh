@@ -9,9 +9,12 @@ purpose="${1:-test}"
 # To build and start the program (the data tools make its icons and manual pages).
 run_packages=(qt6-base-dev qt6-base-dev-tools libgl-dev sox libsox-fmt-all cmake g++ make
               librsvg2-bin help2man gzip libsndfile1-dev pkg-config)
-# To build and run every test, the package test included.
+# To build and run every test, the package test included; ACLs and extended attributes
+# set on files a save replaces (setfacl, setfattr), a real case-insensitive card image
+# (mkfs.exfat, exFAT over FUSE).
 test_packages=(libgtest-dev xvfb xauth fonts-liberation time mount util-linux
-               desktop-file-utils appstream dpkg-dev file lintian)
+               desktop-file-utils appstream dpkg-dev file lintian
+               acl attr exfatprogs exfat-fuse)
 
 case "$purpose" in
   run) packages=("${run_packages[@]}") ;;

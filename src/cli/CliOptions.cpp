@@ -25,6 +25,7 @@ ParsedArguments ParseArguments(const QStringList& arguments, int defaultJobs) {
                                     QString(), QStringLiteral("DIR"));
     const QCommandLineOption keepNames(QStringLiteral("keep-names"));
     const QCommandLineOption replaceOriginals(QStringLiteral("replace-originals"));
+    const QCommandLineOption overwrite(QStringLiteral("overwrite"));
     const QCommandLineOption jobs(QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
                                   QString(), QStringLiteral("N"));
     const QCommandLineOption filesFrom(QStringLiteral("files-from"), QString(),
@@ -33,7 +34,7 @@ ParsedArguments ParseArguments(const QStringList& arguments, int defaultJobs) {
     const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
     const QCommandLineOption dryRun(QStringList{QStringLiteral("n"), QStringLiteral("dry-run")});
     parser.addOptions(
-        {help, version, output, keepNames, replaceOriginals, jobs, filesFrom, nul, quiet, dryRun});
+        {help, version, output, keepNames, replaceOriginals, overwrite, jobs, filesFrom, nul, quiet, dryRun});
 
     if (!parser.parse(arguments)) {
         parsed.error = parser.errorText();
@@ -54,6 +55,7 @@ ParsedArguments ParseArguments(const QStringList& arguments, int defaultJobs) {
     options.outputFolder = parser.value(output);
     options.keepNames = parser.isSet(keepNames);
     options.replaceOriginals = parser.isSet(replaceOriginals);
+    options.overwrite = parser.isSet(overwrite);
     options.quiet = parser.isSet(quiet);
     options.dryRun = parser.isSet(dryRun);
     if (parser.isSet(jobs)) {
@@ -90,14 +92,17 @@ QString HelpText() {
         "it, in the same order as \"Add All WAV File(s) In Folder\" in the window. Each copy is\n"
         "checked before it is saved: one channel, the source's rate, every sample. A copy\n"
         "never replaces one of the inputs, except its own source when --replace-originals\n"
-        "is given (then safely: written beside it, synced, renamed over it), and two inputs\n"
-        "whose copies would get one name are refused.\n"
+        "is given and the source is unchanged since it was reduced; it replaces another\n"
+        "existing file only with --overwrite. Replacing is safe: written beside the file,\n"
+        "synced, renamed over it, keeping its owner, mode, ACL and extended attributes.\n"
+        "Of two inputs whose copies would get one name, the later one is refused.\n"
         "\n"
         "Options:\n"
         "  -o, --output DIR         save the copies into DIR, which must exist (default:\n"
         "                           each copy beside its source)\n"
         "      --keep-names         name each copy as its source (x.wav), not x-reduced.wav\n"
         "      --replace-originals  let a copy replace its own source\n"
+        "      --overwrite          let a copy replace an existing file that is no input\n"
         "  -j, --jobs N             reduce N files at once (default: the number of\n"
         "                           processor cores)\n"
         "      --files-from FILE    read more paths from FILE, one per line; - reads\n"

@@ -15,6 +15,7 @@ struct CliOptions {
     QString outputFolder;       // "" puts each copy beside its source
     bool keepNames = false;
     bool replaceOriginals = false;
+    bool overwrite = false;
     int jobs = 1;
     bool quiet = false;
     bool dryRun = false;

@@ -42,13 +42,14 @@ QString OneLine(const QString& reason) {
     return Shown(QString(reason).replace(QLatin1Char('\n'), QLatin1String("; ")));
 }
 
-QString OutcomeLine(const TargetPlan& plan, const FileOutcome& outcome) {
+QString OutcomeLine(const TargetName& plan, const FileOutcome& outcome) {
     const QString path = Shown(plan.shown);
     const QString sizes =
         SizeText(outcome.sizeBefore) + QStringLiteral(" → ") + SizeText(outcome.sizeAfter);
     switch (outcome.verdict) {
         case Verdict::Reduced:
-            return QStringLiteral("reduced\t") + path + QLatin1Char('\t') + sizes;
+            return QStringLiteral("reduced\t") + path + QLatin1Char('\t') + sizes +
+                   (outcome.note.isEmpty() ? QString() : QLatin1Char('\t') + OneLine(outcome.note));
         case Verdict::Warning:
             return QStringLiteral("warning\t") + path + QLatin1Char('\t') + sizes +
                    QLatin1Char('\t') + OneLine(outcome.reason);
@@ -64,9 +65,10 @@ QString OutcomeLine(const TargetPlan& plan, const FileOutcome& outcome) {
 // as the run tells them (in input order), every outcome kept for the summary.
 class RunView {
 public:
-    RunView(const CliOptions& options, ReductionJob& job, Console& console)
-        : mOptions(options), mJob(job), mConsole(console) {
-        mOutcomes.reserve(job.Plans().size());
+    RunView(const CliOptions& options, const std::vector<TargetName>& names, ReductionJob& job,
+            Console& console)
+        : mOptions(options), mNames(names), mConsole(console) {
+        mOutcomes.reserve(names.size());
         QObject::connect(&job, &ReductionJob::FileStarted, &job,
                          [this](const FileStart& start) { Started(start); });
         QObject::connect(&job, &ReductionJob::FileDone, &job,
@@ -84,18 +86,18 @@ private:
     void Done(const FileOutcome& outcome) {
         mOutcomes.push_back(outcome);
         if (!mOptions.quiet || outcome.verdict == Verdict::Failed)
-            mConsole.Line(OutcomeLine(mJob.Plans()[outcome.index], outcome));
+            mConsole.Line(OutcomeLine(mNames[outcome.index], outcome));
         ShowProgress();
     }
 
     void ShowProgress() {
         if (mOptions.quiet || mLastStarted < 0) return;
-        mConsole.Progress(static_cast<int>(mOutcomes.size()), static_cast<int>(mJob.Plans().size()),
-                          FileNameFromPath(mJob.Plans()[mLastStarted].shown));
+        mConsole.Progress(static_cast<int>(mOutcomes.size()), static_cast<int>(mNames.size()),
+                          FileNameFromPath(mNames[mLastStarted].shown));
     }
 
     const CliOptions& mOptions;
-    ReductionJob& mJob;
+    const std::vector<TargetName>& mNames;
     Console& mConsole;
     std::vector<FileOutcome> mOutcomes;
     int mLastStarted = -1;
@@ -126,17 +128,20 @@ QString Summary(const std::vector<FileOutcome>& outcomes) {
 }
 
 // -n: what would be written where; nothing is written, SoX is not prepared.
-int DryRun(const CliOptions& options, const std::vector<TargetPlan>& items, Console& console) {
+int DryRun(const CliOptions& options, const std::vector<TargetName>& items,
+           const TargetRules& rules, Console& console) {
     int failed = 0;
-    for (const TargetPlan& item : items) {
-        QString refusal = item.refusal;
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        const TargetName& item = items[i];
+        const TargetDecision& decision = rules.Decisions().at(i);
+        QString refusal = decision.reason;
         if (refusal.isEmpty()) refusal = PlanReduction(item.source, item.target).refusal;
         if (!refusal.isEmpty()) {
             ++failed;
             console.Line(QStringLiteral("failed\t") + Shown(item.shown) + QLatin1Char('\t') +
                          OneLine(refusal));
         } else if (!options.quiet) {
-            const bool replaces = fs::Exists(item.target) || QFileInfo(item.target).isSymLink();
+            const bool replaces = decision.replacesOwnSource || decision.replacesOther;
             console.Line(QStringLiteral("would reduce\t") + Shown(item.shown) +
                          QStringLiteral("\t→ ") + Shown(item.targetShown) +
                          (replaces ? QStringLiteral(" (replaced)") : QString()));
@@ -163,12 +168,23 @@ int RunCommandLine(const CliOptions& options, const Environment& environment) {
         }
     }
     const QStringList files = ExpandFolders(paths, dialogs);
-    const TargetRules rules = TargetRules::ToTargets(
-        options.keepNames ? OutputNaming::SourceName : OutputNaming::Reduced, options.outputFolder,
-        options.replaceOriginals);
+    const std::vector<TargetName> names = NameTargets(
+        files, options.keepNames ? OutputNaming::SourceName : OutputNaming::Reduced,
+        options.outputFolder);
+    TargetPolicy policy;
+    policy.replaceOtherFiles = options.overwrite;
+    policy.replaceOwnSources = options.replaceOriginals;
+    TargetRules rules(policy);
+    QStringList sources;
+    sources.reserve(files.size());
+    for (const TargetName& name : names) {
+        rules.AddRow(name.source, name.target);
+        sources.append(name.source);
+    }
+    rules.Decide();
     Console console(!options.quiet && isatty(fileno(stderr)) != 0);
     if (options.dryRun) {
-        const int status = DryRun(options, rules.Plan(files), console);
+        const int status = DryRun(options, names, rules, console);
         return console.Finish() ? status : 1;
     }
     if (files.isEmpty()) {
@@ -187,8 +203,8 @@ int RunCommandLine(const CliOptions& options, const Environment& environment) {
         return 1;
     }
     SystemRandom random;
-    ReductionJob job(files, options.jobs, rules, tool, QString(), random);
-    RunView view(options, job, console);
+    ReductionJob job(sources, options.jobs, &rules, tool, QString(), random);
+    RunView view(options, names, job, console);
     int signal = 0;
     QEventLoop loop;
     QObject::connect(&termination, &TerminationSignals::Received, &job, [&](int number) {
@@ -204,6 +220,11 @@ int RunCommandLine(const CliOptions& options, const Environment& environment) {
         console.Finish();
         WriteError(QStringLiteral("stopped by a signal; copies not yet finished were deleted"));
         return 128 + signal;
+    }
+    if (!job.SyncError().isEmpty()) {
+        WriteError(QStringLiteral("the copies may not be on disk: ") + job.SyncError());
+        console.Finish();
+        return 1;
     }
     console.Line(Summary(view.Outcomes()));
     if (!console.Finish()) {

@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FilePlacement.h"
 #include "platform/PlatformError.h"
 
 #ifdef Q_OS_WIN
@@ -311,42 +311,16 @@ void WriteNewFile(const QString& path, const QByteArray& bytes) {
 }
 
 void CopyReplacing(const QString& source, const QString& target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        throw PlatformError(
-            QFileInfo::exists(source) ? errors::kPermissionDenied : errors::kFileNotFound,
-            QStringLiteral("File not found: ") + source);
+    // Written beside the target and renamed over it: a link at the target is replaced by
+    // the rename itself, so a failed copy leaves the link (and the file it points to) alone.
+    const PlaceResult placed = PlaceCopy(source, source, target, PlaceMode::Replace);
+    if (placed.status == PlaceResult::Status::Placed) return;
+    if (!QFileInfo::exists(source)) {
+        throw PlatformError(errors::kFileNotFound, QStringLiteral("File not found: ") + source);
     }
-    // The save would write through a link at the target into the file it points to (which
-    // may be an original recording); the link itself is what gets replaced.
-    if (QFileInfo(target).isSymLink() && !QFile::remove(target)) {
-        throw PlatformError(errors::kPermissionDenied,
-                            QStringLiteral("Permission denied: ") + target);
-    }
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) {
-        throw PlatformError(errors::kPermissionDenied, QStringLiteral("Permission denied: ") +
-                                                           target + QStringLiteral(" (") +
-                                                           out.errorString() + QStringLiteral(")"));
-    }
-    // A short write (a full disk, a file size limit) sets no error on the file, so it is
-    // tracked here: committing then would put a truncated copy in place of the target.
-    bool complete = true;
-    while (complete && !in.atEnd()) {
-        const QByteArray buffer = in.read(1 << 20);
-        complete = in.error() == QFileDevice::NoError && out.write(buffer) == buffer.size();
-    }
-    if (!complete || out.error() != QFileDevice::NoError || !out.commit()) {
-        const QString why = in.error() != QFileDevice::NoError ? in.errorString()
-                            : out.error() != QFileDevice::NoError
-                                ? out.errorString()
-                                : QStringLiteral("the disk is full or the file is too large");
-        out.cancelWriting();
-        throw PlatformError(errors::kPathFileAccess, QStringLiteral("Cannot write ") + target +
-                                                         QStringLiteral(" (") + why +
-                                                         QStringLiteral(")"));
-    }
+    throw PlatformError(errors::kPathFileAccess, QStringLiteral("Cannot write ") + target +
+                                                     QStringLiteral(" (") + placed.error +
+                                                     QStringLiteral(")"));
 }
 
 }  // namespace fs

@@ -62,9 +62,10 @@ qint64 FileLength(const QString& path);
 void WriteNewFile(const QString& path, const QByteArray& bytes);
 
 // Copies source to target. The copy is written to a temporary file in the target's
-// folder and renamed over the target, so an existing target is either replaced whole
-// or left as it was. A symbolic link at the target is replaced, never written through.
-// Throws PlatformError on failure.
+// folder, synced and renamed over the target, so an existing target is either replaced
+// whole or left as it was; a replaced file keeps its owner, mode, ACL and extended
+// attributes (see PlaceCopy). A symbolic link at the target is replaced, never written
+// through, and stays when the copy fails. Throws PlatformError on failure.
 void CopyReplacing(const QString& source, const QString& target);
 
 // Gives the file at source the name target, when nothing has that name yet and both lie

@@ -8,7 +8,6 @@
 #include "base/Paths.h"
 #include "base/ProgressView.h"
 #include "platform/FileSystem.h"
-#include "platform/PlatformError.h"
 #include "platform/Random.h"
 #include "reduce/FileSize.h"
 #include "reduce/ProcessRunner.h"
@@ -48,23 +47,22 @@ struct ReductionJob::FileRun {
 // once the thread is done with it.
 struct ReductionJob::CopyTask {
     QString copy;
-    QString target;
-    QString failure;
+    SaveOutcome saved;
     std::atomic<bool> finished{false};
 };
 
-ReductionJob::ReductionJob(const QStringList& sources, int jobs, const TargetRules& rules,
+ReductionJob::ReductionJob(const QStringList& sources, int jobs, TargetRules* rules,
                            const PreparedTool& tool, const QString& toolError, IRandom& random,
                            QObject* parent)
     : QObject(parent),
-      mPlans(rules.Plan(sources)),
+      mSources(sources),
       mJobs(std::max(jobs, 1)),
-      mInWorkFolder(rules.KeepsCopiesInWorkFolder()),
+      mRules(rules),
       mTool(tool),
       mToolError(toolError),
       mRandom(random),
-      mOutcomes(mPlans.size()),
-      mDone(mPlans.size(), false) {
+      mOutcomes(static_cast<size_t>(sources.size())),
+      mDone(static_cast<size_t>(sources.size()), false) {
     mCopying.setMaxThreadCount(mJobs);
 }
 
@@ -110,9 +108,8 @@ void ReductionJob::Advance() {
             launched = true;
         }
         ReportFinished();
-        if (!mStopped && mReported == static_cast<int>(mPlans.size())) {
-            mEnded = true;
-            emit Ended();
+        if (!mStopped && mReported == Count()) {
+            End();
             break;
         }
         // A file judged without SoX made room at once: plan and start the next.
@@ -125,26 +122,31 @@ void ReductionJob::Advance() {
 // measured and looked at and its temporary name drawn, so a freed job starts the next
 // SoX at once.
 void ReductionJob::PlanAhead() {
-    const int total = static_cast<int>(mPlans.size());
-    while (static_cast<int>(mPlanned.size()) < mJobs && mNext < total && !mStopped) {
+    while (static_cast<int>(mPlanned.size()) < mJobs && mNext < Count() && !mStopped) {
         const int index = mNext++;
-        const TargetPlan& target = mPlans[index];
+        const QString& source = mSources.at(index);
         auto running = std::make_unique<FileRun>();
         running->index = index;
-        mOutcomes[index].index = index;
-        if (!target.refusal.isEmpty()) {
-            running->plan.source = target.source;
-            running->plan.refusal = target.refusal;
+        FileOutcome& outcome = mOutcomes[index];
+        outcome.index = index;
+        const QString refusal = mRules != nullptr ? mRules->Decisions().at(index).reason
+                                                  : QString();
+        if (!refusal.isEmpty()) {
+            running->plan.source = source;
+            running->plan.refusal = refusal;
         } else {
-            mOutcomes[index].sizeBefore = FileSize2(target.source);
+            outcome.sizeBefore = FileSize2(source);
+            // What the copy stands for: the source as SoX is about to read it.
+            outcome.sourceState = fs::StateOf(source);
+            if (mRules != nullptr) mRules->SetReducedState(index, outcome.sourceState);
             QString output;
             if (!mTool.workFolder.isEmpty()) {
                 do {
-                    output = DrawOutputPath(mTool.workFolder, ExtensionOf(target.source), mRandom);
+                    output = DrawOutputPath(mTool.workFolder, ExtensionOf(source), mRandom);
                 } while (mOutputs.contains(output));
                 mOutputs.insert(output);
             }
-            running->plan = PlanReduction(target.source, output);
+            running->plan = PlanReduction(source, output);
         }
         mPlanned.push_back(std::move(running));
     }
@@ -183,7 +185,7 @@ void ReductionJob::Launch() {
         request.bar = mBar;
         request.text = mBar->Text();
         request.value = RoundHalfEven(mBar->Value());
-        request.count = static_cast<int>(mPlans.size());
+        request.count = Count();
     }
     running->run = std::make_unique<RunAndWait>(request);
     connect(running->run.get(), &RunAndWait::Ended, this,
@@ -232,36 +234,24 @@ void ReductionJob::Judge(int index, const FilePlan& plan, const RunOutcome& outc
     Place(index, plan.output);
 }
 
-// Puts a judged copy where the rules say. In the work folder it stays. Otherwise a new name
-// is given the copy itself when the work folder shares the target's file system, which
-// copies no data and replaces nothing; a target that exists (an original, an older copy)
-// or another file system is replaced the safe way: copied beside it, synced, renamed over
-// it. That waits on the disk, so copying threads do it while SoX goes on with other files.
+// Puts a judged copy where the rules say. Without rules it stays in the work folder.
+// Otherwise the rules save it at its target (a new name taken atomically, or a file
+// replaced whole, its attributes carried); that waits on the disk, so copying threads do it
+// while SoX goes on with other files.
 void ReductionJob::Place(int index, const QString& copy) {
     FileOutcome& outcome = mOutcomes[index];
-    if (mInWorkFolder) {
+    if (mRules == nullptr) {
         outcome.copy = copy;
-        mOutputs.remove(copy);
-        mDone[index] = true;
-        return;
-    }
-    const QString target = mPlans[index].target;
-    if (fs::MoveToFreeName(copy, target)) {
-        outcome.copy = target;
         mOutputs.remove(copy);
         mDone[index] = true;
         return;
     }
     auto task = std::make_shared<CopyTask>();
     task->copy = copy;
-    task->target = target;
     mCopies.insert(index, task);
-    mCopying.start([this, index, task] {
-        try {
-            fs::CopyReplacing(task->copy, task->target);
-        } catch (const PlatformError& error) {
-            task->failure = error.Description();
-        }
+    TargetRules* rules = mRules;
+    mCopying.start([this, rules, index, task] {
+        task->saved = rules->Save(index, task->copy);
         task->finished = true;
         QMetaObject::invokeMethod(this, [this, index] { CopyEnded(index); },
                                   Qt::QueuedConnection);
@@ -275,13 +265,26 @@ void ReductionJob::CopyEnded(int index) {
     mCopies.erase(found);
     DeleteTempFile(task->copy);
     mOutputs.remove(task->copy);
-    if (!task->failure.isEmpty()) {
-        Finish(index, Verdict::Failed, task->failure);
-    } else {
-        mOutcomes[index].copy = task->target;
-        mDone[index] = true;
-    }
+    Saved(index, task->saved);
     Advance();
+}
+
+void ReductionJob::Saved(int index, const SaveOutcome& saved) {
+    if (!saved.saved) {
+        Finish(index, Verdict::Failed, saved.reason);
+        return;
+    }
+    mOutcomes[index].copy = mRules->Target(index);
+    mOutcomes[index].note = saved.note;
+    mDone[index] = true;
+}
+
+// Every file is done (or the run stopped): the saved copies are put on disk before the end
+// is told.
+void ReductionJob::End() {
+    if (mRules != nullptr) mSyncError = mRules->Finish();
+    mEnded = true;
+    emit Ended();
 }
 
 void ReductionJob::Finish(int index, Verdict verdict, const QString& reason) {
@@ -295,8 +298,7 @@ void ReductionJob::Finish(int index, Verdict verdict, const QString& reason) {
 
 // The outcomes of the finished files that follow the reported ones without a gap.
 void ReductionJob::ReportFinished() {
-    const int total = static_cast<int>(mPlans.size());
-    while (mReported < total && mDone[mReported] && !mStopped) {
+    while (mReported < Count() && mDone[mReported] && !mStopped) {
         const int index = mReported++;
         emit FileDone(mOutcomes[index]);
     }
@@ -310,14 +312,7 @@ void ReductionJob::DropCopies() {
     const QHash<int, std::shared_ptr<CopyTask>> copies = std::exchange(mCopies, {});
     for (auto it = copies.constBegin(); it != copies.constEnd(); ++it) {
         const CopyTask& task = **it;
-        if (task.finished) {
-            if (task.failure.isEmpty()) {
-                mOutcomes[it.key()].copy = task.target;
-                mDone[it.key()] = true;
-            } else {
-                Finish(it.key(), Verdict::Failed, task.failure);
-            }
-        }
+        if (task.finished) Saved(it.key(), task.saved);
         DeleteTempFile(task.copy);
         mOutputs.remove(task.copy);
     }
@@ -334,13 +329,11 @@ void ReductionJob::Stop() {
     for (const QString& output : std::as_const(mOutputs)) DeleteTempFile(output);
     mOutputs.clear();
     // The files finished so far are told, in input order.
-    const int total = static_cast<int>(mPlans.size());
-    for (int i = mReported; i < total; ++i) {
+    for (int i = mReported; i < Count(); ++i) {
         if (mDone[i]) emit FileDone(mOutcomes[i]);
     }
-    mReported = total;
-    mEnded = true;
-    emit Ended();
+    mReported = Count();
+    End();
 }
 
 }  // namespace quenlyte

@@ -39,12 +39,17 @@ struct FileOutcome {
     qint64 sizeAfter = -1;
     // Where the copy is now: in the work folder, or at its target; "" for a failed file.
     QString copy;
+    // The source as it was when SoX read it: a copy replaces its source only while the
+    // source is still so.
+    fs::FileState sourceState;
+    // What a person should know of a saved copy (attributes it could not carry), or "".
+    QString note;
 };
 
 // The reduction run, the same for the window and the command line: every source is
 // planned, handed to SoX (up to `jobs` at once, through the carried tool), its copy judged
-// in one place, and put where the target rules say (left in the work folder, or moved or
-// copied to its target). The run is driven by the event loop: Start returns at once and
+// in one place, and put where the target rules say: left in the work folder (no rules: the
+// window saves later), or saved at its target by the rules (the command line). The run is driven by the event loop: Start returns at once and
 // the owner learns of each file's start, each file's outcome (in input order) and the end
 // through the signals. Stop ends it at once: SoX is killed, copies being written to their
 // targets are finished (a target is replaced whole or not at all), every unfinished
@@ -53,8 +58,11 @@ class ReductionJob : public QObject {
     Q_OBJECT
 public:
     // The tool is prepared by the owner; when it could not be, toolError says why and every
-    // file fails with it.
-    ReductionJob(const QStringList& sources, int jobs, const TargetRules& rules,
+    // file fails with it. rules, when given, holds a decided row per source, in order: a
+    // source the rules refuse is not reduced, every other copy is saved through them (from
+    // copying threads, while SoX goes on) and their sync is done before the end. Without
+    // rules the copies stay in the work folder.
+    ReductionJob(const QStringList& sources, int jobs, TargetRules* rules,
                  const PreparedTool& tool, const QString& toolError, IRandom& random,
                  QObject* parent = nullptr);
     ~ReductionJob() override;
@@ -63,7 +71,9 @@ public:
     // seconds, from the bar's caption and value when the file's SoX starts.
     void SetWaitBar(IProgressView* bar) { mBar = bar; }
 
-    const std::vector<TargetPlan>& Plans() const { return mPlans; }
+    int Count() const { return static_cast<int>(mSources.size()); }
+    // Why the saved copies may not all be on disk (the rules' final sync failed), or "".
+    const QString& SyncError() const { return mSyncError; }
 
     // How a copy is judged: JudgeReduction; tests put a judge that fails in its place.
     using Judgement = std::function<ReductionResult(const FilePlan&, const RunOutcome&)>;
@@ -94,16 +104,19 @@ private:
     void Judge(int index, const FilePlan& plan, const RunOutcome& outcome);
     void Place(int index, const QString& copy);
     void CopyEnded(int index);
+    void Saved(int index, const SaveOutcome& saved);
     void Finish(int index, Verdict verdict, const QString& reason);
+    void End();
     void ReportFinished();
 
-    std::vector<TargetPlan> mPlans;
+    const QStringList mSources;
     const int mJobs;
-    const bool mInWorkFolder;
+    TargetRules* const mRules;
     const PreparedTool mTool;
     const QString mToolError;
     IRandom& mRandom;
     IProgressView* mBar = nullptr;
+    QString mSyncError;
     Judgement mJudge = JudgeReduction;
 
     std::vector<FileOutcome> mOutcomes;

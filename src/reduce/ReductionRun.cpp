@@ -72,7 +72,7 @@ void ReductionRun::PushButton2_Click() {
 
     mCount = static_cast<int>(sources.size());
     trap.Step(128, [&] {
-        mJob = std::make_unique<ReductionJob>(sources, 1, TargetRules::InWorkFolder(), tool,
+        mJob = std::make_unique<ReductionJob>(sources, 1, nullptr, tool,
                                               toolError, mServices.random);
         mJob->SetWaitBar(&mBar);
         QObject::connect(mJob.get(), &ReductionJob::FileStarted, mJob.get(),

@@ -1,8 +1,8 @@
 #include "reduce/TargetRules.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 
 #include "base/Paths.h"
@@ -25,30 +25,6 @@ QString FolderPart(const QString& path) {
     return last < 0 ? QString() : path.left(last + 1);
 }
 
-// Which directory entry a path names: its folder resolved (links, "..", "."), then its own
-// name unresolved, since a copy replaces a name (a link at the target is replaced, not
-// written through). Two paths naming the same entry give the same text.
-class EntryNames {
-public:
-    QString Of(const QString& absolutePath) {
-        const QFileInfo info(absolutePath);
-        const QString folder = info.absolutePath();
-        auto found = mFolders.constFind(folder);
-        if (found == mFolders.constEnd()) {
-            const QString canonical = QFileInfo(folder).canonicalFilePath();
-            found = mFolders.insert(folder, canonical.isEmpty() ? folder : canonical);
-        }
-        QString name = *found + QLatin1Char('/') + info.fileName();
-#ifdef Q_OS_WIN
-        name = name.toLower();  // names differing in case name one file
-#endif
-        return name;
-    }
-
-private:
-    QHash<QString, QString> mFolders;
-};
-
 }  // namespace
 
 QString OutputFileName(const QString& sourcePath, OutputNaming naming) {
@@ -65,62 +41,177 @@ QString TargetPath(const QString& folderText, const QString& fileName) {
     return folderText + separator + fileName;
 }
 
-TargetRules TargetRules::InWorkFolder() { return TargetRules(); }
-
-TargetRules TargetRules::ToTargets(OutputNaming naming, const QString& outputFolder,
-                                   bool replaceOriginals) {
-    TargetRules rules;
-    rules.mInWorkFolder = false;
-    rules.mNaming = naming;
-    rules.mOutputFolder = outputFolder;
-    rules.mReplaceOriginals = replaceOriginals;
-    return rules;
+std::vector<TargetName> NameTargets(const QStringList& sources, OutputNaming naming,
+                                    const QString& outputFolder) {
+    std::vector<TargetName> names;
+    names.reserve(static_cast<size_t>(sources.size()));
+    for (const QString& shown : sources) {
+        TargetName name;
+        name.shown = shown;
+        name.source = Absolute(shown);
+        const QString fileName = OutputFileName(shown, naming);
+        const QString folder = outputFolder.isEmpty() ? FolderPart(shown) : outputFolder;
+        name.targetShown = folder.isEmpty() ? fileName : TargetPath(folder, fileName);
+        name.target = Absolute(name.targetShown);
+        names.push_back(std::move(name));
+    }
+    return names;
 }
 
-std::vector<TargetPlan> TargetRules::Plan(const QStringList& sources) const {
-    std::vector<TargetPlan> plans;
-    plans.reserve(static_cast<size_t>(sources.size()));
-    if (mInWorkFolder) {
-        for (const QString& source : sources) plans.push_back({source, source, {}, {}, {}});
-        return plans;
-    }
-    EntryNames entries;
-    // Every source by its entry name, and every copy planned so far, by position.
-    QHash<QString, int> sourceEntries;
-    for (int i = 0; i < sources.size(); ++i) {
-        sourceEntries.insert(entries.Of(Absolute(sources.at(i))), i);
-    }
-    QHash<QString, int> targets;
-    for (int i = 0; i < sources.size(); ++i) {
-        TargetPlan plan;
-        plan.shown = sources.at(i);
-        plan.source = Absolute(plan.shown);
-        const QString name = OutputFileName(plan.shown, mNaming);
-        const QString folder = mOutputFolder.isEmpty() ? FolderPart(plan.shown) : mOutputFolder;
-        plan.targetShown = folder.isEmpty() ? name : TargetPath(folder, name);
-        plan.target = Absolute(plan.targetShown);
+namespace target_reasons {
+QString SameName() { return QStringLiteral("another file of this save has the same name"); }
+QString ReplacesInput() {
+    return QStringLiteral("the copy would replace another file of this save");
+}
+QString SourceChanged() {
+    return QStringLiteral("the source changed after it was reduced: reduce it again");
+}
+QString Exists() { return QStringLiteral("a file of that name exists (--overwrite replaces it)"); }
+QString Appeared() { return QStringLiteral("a file of that name appeared while saving"); }
+QString ReplacesSource() {
+    return QStringLiteral("the copy would replace the source (--replace-originals allows it)");
+}
+QString NoSource() { return QStringLiteral("no such file"); }
+}  // namespace target_reasons
 
-        const QString sourceEntry = entries.Of(plan.source);
-        const QString targetEntry = entries.Of(plan.target);
-        const auto replaced = sourceEntries.constFind(targetEntry);
-        const auto earlier = targets.constFind(targetEntry);
-        if (!fs::Exists(plan.source)) {
-            plan.refusal = QStringLiteral("no such file");
-        } else if (replaced != sourceEntries.constEnd() && targetEntry != sourceEntry) {
-            plan.refusal =
-                QStringLiteral("the copy would replace another input, ") + sources.at(*replaced);
-        } else if (targetEntry == sourceEntry && !mReplaceOriginals) {
-            plan.refusal =
-                QStringLiteral("the copy would replace the source (--replace-originals allows it)");
-        } else if (earlier != targets.constEnd()) {
-            plan.refusal = QStringLiteral("the copy would have the same name as the copy of ") +
-                           sources.at(*earlier);
-        } else {
-            targets.insert(targetEntry, i);
+TargetRules::TargetRules(TargetPolicy policy) : mPolicy(std::move(policy)) {}
+
+fs::NameCase TargetRules::CaseOf(const QString& folder) const {
+    return mPolicy.nameCase ? mPolicy.nameCase(folder) : fs::FolderNameCase(folder);
+}
+
+int TargetRules::AddRow(const QString& source, const QString& target) {
+    Row row;
+    row.source = source;
+    row.target = target;
+    row.reducedState = fs::StateOf(source);
+    mRows.push_back(std::move(row));
+    mDecisions.emplace_back();
+    return static_cast<int>(mRows.size()) - 1;
+}
+
+void TargetRules::SetReducedState(int row, const fs::FileState& state) {
+    mRows.at(static_cast<size_t>(row)).reducedState = state;
+}
+
+void TargetRules::SetPolicy(const TargetPolicy& policy) { mPolicy = policy; }
+
+const std::vector<TargetDecision>& TargetRules::Decide() {
+    // Every source by the file it is and by the name it was listed under (a listed link is
+    // read through, so its name must not be replaced before it is reduced either).
+    QHash<fs::FileId, int> sourceIds;
+    QHash<fs::EntryKey, int> sourceNames;
+    QHash<QString, fs::NameCase> cases;
+    auto keyOf = [&](const QString& path) {
+        const QString folder = fs::FolderOf(path);
+        auto found = cases.constFind(folder);
+        if (found == cases.constEnd()) found = cases.insert(folder, CaseOf(folder));
+        return fs::EntryKeyOf(path, *found);
+    };
+    for (int i = 0; i < RowCount(); ++i) {
+        Row& row = mRows[static_cast<size_t>(i)];
+        row.sourceEntry = keyOf(row.source);
+        row.targetEntry = keyOf(row.target);
+        if (row.reducedState.exists && !sourceIds.contains(row.reducedState.id)) {
+            sourceIds.insert(row.reducedState.id, i);
         }
-        plans.push_back(std::move(plan));
+        if (!sourceNames.contains(row.sourceEntry)) sourceNames.insert(row.sourceEntry, i);
     }
-    return plans;
+    mSourceIds = QSet<fs::FileId>(sourceIds.keyBegin(), sourceIds.keyEnd());
+
+    QSet<fs::EntryKey> written;
+    for (int i = 0; i < RowCount(); ++i) {
+        const Row& row = mRows[static_cast<size_t>(i)];
+        TargetDecision decision;
+        const fs::FileState& source = row.reducedState;
+        const fs::FileState entry = fs::EntryStateOf(row.target);
+        const bool isFile = entry.exists && !entry.isLink;
+        const bool ownSource = isFile && entry.id == source.id;
+        bool otherSource = isFile && !ownSource && sourceIds.contains(entry.id);
+        const auto named = sourceNames.constFind(row.targetEntry);
+        if (named != sourceNames.constEnd() && row.targetEntry != row.sourceEntry &&
+            mRows[static_cast<size_t>(*named)].reducedState.id != source.id) {
+            otherSource = true;
+        }
+        if (!source.exists) {
+            decision.reason = target_reasons::NoSource();
+        } else if (written.contains(row.targetEntry)) {
+            decision.reason = target_reasons::SameName();
+        } else if (otherSource) {
+            decision.reason = target_reasons::ReplacesInput();
+        } else if (ownSource) {
+            decision.save = mPolicy.replaceOwnSources;
+            decision.replacesOwnSource = true;
+            if (!decision.save) decision.reason = target_reasons::ReplacesSource();
+        } else if (entry.exists) {
+            decision.save = mPolicy.replaceOtherFiles;
+            decision.replacesOther = true;
+            if (!decision.save) decision.reason = target_reasons::Exists();
+        } else {
+            decision.save = true;
+        }
+        if (decision.save) written.insert(row.targetEntry);
+        mDecisions[static_cast<size_t>(i)] = decision;
+    }
+    return mDecisions;
 }
+
+int TargetRules::OwnSourcesReplaced() const {
+    int count = 0;
+    for (const TargetDecision& decision : mDecisions) {
+        if (decision.save && decision.replacesOwnSource) ++count;
+    }
+    return count;
+}
+
+SaveOutcome TargetRules::Save(int row, const QString& copy) {
+    const TargetDecision& decision = mDecisions.at(static_cast<size_t>(row));
+    const Row& r = mRows.at(static_cast<size_t>(row));
+    SaveOutcome outcome;
+    if (!decision.save) {
+        outcome.reason = decision.reason;
+        return outcome;
+    }
+    fs::PlaceMode mode = fs::PlaceMode::NewName;
+    if (decision.replacesOwnSource) {
+        // The copy stands for the recording as it was reduced; a recording written since
+        // (in place or as a new file under its name) is kept.
+        const fs::FileState now = fs::StateOf(r.source);
+        const fs::FileState entry = fs::EntryStateOf(r.target);
+        if (!fs::Unchanged(r.reducedState, now) || entry.isLink || entry.id != now.id) {
+            outcome.reason = target_reasons::SourceChanged();
+            return outcome;
+        }
+        mode = fs::PlaceMode::Replace;
+    } else if (decision.replacesOther) {
+        const fs::FileState entry = fs::EntryStateOf(r.target);
+        if (entry.exists && !entry.isLink && mSourceIds.contains(entry.id)) {
+            outcome.reason = target_reasons::ReplacesInput();
+            return outcome;
+        }
+        mode = fs::PlaceMode::Replace;
+    }
+    const fs::PlaceResult placed =
+        fs::PlaceCopy(copy, r.source, r.target, mode, mPolicy.deferSync ? &mDeferred : nullptr);
+    switch (placed.status) {
+        case fs::PlaceResult::Status::Placed:
+            outcome.saved = true;
+            outcome.note = fs::NotCarriedNote(placed.notCarried);
+            break;
+        case fs::PlaceResult::Status::NameTaken:
+            outcome.reason = target_reasons::Appeared();
+            break;
+        case fs::PlaceResult::Status::FolderGone:
+            outcome.folderGone = true;
+            outcome.reason = placed.error;
+            break;
+        case fs::PlaceResult::Status::Failed:
+            outcome.reason = placed.error;
+            break;
+    }
+    return outcome;
+}
+
+QString TargetRules::Finish() { return mDeferred.SyncAll(); }
 
 }  // namespace quenlyte

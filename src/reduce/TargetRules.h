@@ -1,9 +1,18 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
+#include "platform/FileIdentity.h"
+#include "platform/FilePlacement.h"
+
+// The one set of rules that decides where a copy may go, for the window and the command
+// line alike: files are known by device and inode; within a save each target is written
+// once; a copy replaces its own source only when allowed and only when the source is
+// unchanged since it was reduced; a new name is taken atomically; saved means on disk.
 namespace quenlyte {
 
 // How the saved copies are named: "Save x.wav as x-reduced.wav" (Option3) or
@@ -20,41 +29,110 @@ QString OutputFileName(const QString& sourcePath, OutputNaming naming);
 // The folder text, one separator unless the text already ends with one, and the name.
 QString TargetPath(const QString& folderText, const QString& fileName);
 
-// Where the copy of one source goes.
-struct TargetPlan {
+// Where the copy of one source goes, as the command line names it.
+struct TargetName {
     QString shown;        // the source as the user wrote it
     QString source;       // the same made absolute: what SoX reads
-    QString target;       // where the copy goes, absolute; "" keeps it in the work folder
+    QString target;       // where the copy goes, absolute
     QString targetShown;  // the target written as the source was
-    // Why this source is not reduced (it is missing, its copy would replace a source or
-    // another copy); empty when it may be.
-    QString refusal;
 };
 
-// The one set of rules that decides where a run's copies may go, for both programs. The
-// window keeps every copy in the work folder until "Save Results"; the command line names
-// each copy beside its source or in an output folder and refuses a copy that would replace
-// another input, that would replace its own source unless allowed, or that has the same
-// name as an earlier copy. Paths are compared by the directory entry they name: their
-// folders resolved (links, "..", "."), the name itself not, since a copy replaces a name.
+// Names the copy of every source: beside its source, or in outputFolder when that is not
+// empty, as x-reduced.wav or x.wav.
+std::vector<TargetName> NameTargets(const QStringList& sources, OutputNaming naming,
+                                    const QString& outputFolder);
+
+// Why a row is not saved, as the row and the command line's record show it.
+namespace target_reasons {
+QString SameName();        // "another file of this save has the same name"
+QString ReplacesInput();   // "the copy would replace another file of this save"
+QString SourceChanged();   // "the source changed after it was reduced: reduce it again"
+QString Exists();          // "a file of that name exists (--overwrite replaces it)"
+QString Appeared();        // "a file of that name appeared while saving"
+QString ReplacesSource();  // "the copy would replace the source (--replace-originals allows it)"
+QString NoSource();        // "no such file"
+}  // namespace target_reasons
+
+// How one front end uses the rules.
+struct TargetPolicy {
+    // Replace an existing file at a target that is no input of the save: the window does
+    // (the person chose the folder), the command line with --overwrite.
+    bool replaceOtherFiles = false;
+    // Replace a row's own source with its copy: the window once the person said yes to its
+    // question, the command line with --replace-originals.
+    bool replaceOwnSources = false;
+    // Sync with one syncfs per file system at the end instead of file by file.
+    bool deferSync = true;
+    // How names compare in a target folder; fs::FolderNameCase when empty. Tests put a
+    // stand-in here where a case-insensitive file system cannot be mounted.
+    std::function<fs::NameCase(const QString& folder)> nameCase;
+};
+
+// The decision for one row, by what was on disk when Decide ran.
+struct TargetDecision {
+    bool save = false;
+    bool replacesOwnSource = false;  // the copy will replace the file it was made from
+    bool replacesOther = false;      // the copy will replace a file (or link) that is no input
+    QString reason;                  // when not saved: one of target_reasons
+};
+
+// What became of one row's save.
+struct SaveOutcome {
+    bool saved = false;
+    bool folderGone = false;  // the target's folder is gone: a save may stop here
+    QString reason;           // when not saved: a target_reasons text or the system's reason
+    QString note;             // when saved: the attributes that could not be carried, or ""
+};
+
 class TargetRules {
 public:
-    // The window's run: copies stay in the work folder; nothing is refused here.
-    static TargetRules InWorkFolder();
-    // The command line: copies beside each source, or in outputFolder when it is not empty.
-    static TargetRules ToTargets(OutputNaming naming, const QString& outputFolder,
-                                 bool replaceOriginals);
+    explicit TargetRules(TargetPolicy policy = {});
 
-    bool KeepsCopiesInWorkFolder() const { return mInWorkFolder; }
+    // Adds one row, in row order: the source as listed (links followed) and the path of its
+    // copy. The source's state is read now and taken as its state when reduced, unless
+    // SetReducedState says otherwise. Returns the row's number.
+    int AddRow(const QString& source, const QString& target);
+    // The source's state read just before it was reduced (fs::StateOf); a copy replaces its
+    // source only while the source is still in that state.
+    void SetReducedState(int row, const fs::FileState& state);
+    // The window changes the policy after its question; decide again afterwards.
+    void SetPolicy(const TargetPolicy& policy);
+    const TargetPolicy& Policy() const { return mPolicy; }
 
-    // The plan of every source, in order.
-    std::vector<TargetPlan> Plan(const QStringList& sources) const;
+    // Decides every row in order (the first of two rows with one target is saved) by what
+    // is on disk now. The command line calls it before reducing, the window before saving.
+    const std::vector<TargetDecision>& Decide();
+    const std::vector<TargetDecision>& Decisions() const { return mDecisions; }
+    // The rows whose copies will replace their own sources (the window asks before).
+    int OwnSourcesReplaced() const;
+
+    // Saves one row's copy (the finished file `copy`) at its target as decided, checking
+    // again what may have changed since: a replaced source must be unchanged, a new name
+    // must still be free (taken atomically), a replaced file must not have become another
+    // row's source. Rows may be saved from several threads at once, each row once.
+    SaveOutcome Save(int row, const QString& copy);
+
+    // Puts every deferred sync on disk. Call once after the last Save and before saying
+    // the save is done; returns "" or the system's reason (then nothing is sure on disk).
+    QString Finish();
+
+    int RowCount() const { return static_cast<int>(mRows.size()); }
+    const QString& Target(int row) const { return mRows.at(static_cast<size_t>(row)).target; }
 
 private:
-    bool mInWorkFolder = true;
-    OutputNaming mNaming = OutputNaming::Reduced;
-    QString mOutputFolder;
-    bool mReplaceOriginals = false;
+    struct Row {
+        QString source, target;
+        fs::FileState reducedState;
+        fs::EntryKey sourceEntry;  // the source's own name, as listed
+        fs::EntryKey targetEntry;
+    };
+    fs::NameCase CaseOf(const QString& folder) const;
+
+    TargetPolicy mPolicy;
+    std::vector<Row> mRows;
+    std::vector<TargetDecision> mDecisions;
+    QSet<fs::FileId> mSourceIds;  // every row's source, filled by Decide
+    fs::DeferredSync mDeferred;
 };
 
 }  // namespace quenlyte

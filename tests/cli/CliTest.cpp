@@ -215,8 +215,8 @@ TEST(Cli, ACopyReplacesASourceOnlyWhenAllowedAndOnlyItsOwn) {
     EXPECT_EQ(box.TempFiles(), QStringList());
 
     // Into out/ under the same names: a/other.wav's copy would replace out/other.wav, which
-    // is an input itself, and b/other.wav's copy would take the name of a/other.wav's copy.
-    // Both are refused even with --replace-originals; out/other.wav replaces itself.
+    // is an input itself, and b/other.wav's copy would take the name out/other.wav's copy
+    // takes. Both are refused even with --replace-originals; out/other.wav replaces itself.
     result = box.Run({QStringLiteral("--keep-names"), QStringLiteral("--replace-originals"),
                       QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("a/other.wav"),
                       QStringLiteral("out/other.wav"), QStringLiteral("b/other.wav"),
@@ -224,11 +224,11 @@ TEST(Cli, ACopyReplacesASourceOnlyWhenAllowedAndOnlyItsOwn) {
     EXPECT_EQ(result.status, 1);
     ASSERT_EQ(result.lines.size(), 5);
     EXPECT_TRUE(result.lines[0].startsWith(
-        QStringLiteral("failed\ta/other.wav\tthe copy would replace another input, out/other.wav")))
+        QStringLiteral("failed\ta/other.wav\tthe copy would replace another file of this save")))
         << S(result.lines[0]);
     EXPECT_TRUE(result.lines[1].startsWith(QStringLiteral("reduced\tout/other.wav\t")));
     EXPECT_TRUE(result.lines[2].startsWith(
-        QStringLiteral("failed\tb/other.wav\tthe copy would replace another input")))
+        QStringLiteral("failed\tb/other.wav\tanother file of this save has the same name")))
         << S(result.lines[2]);
     EXPECT_TRUE(result.lines[3].startsWith(QStringLiteral("failed\ta/../a/other.wav\t")));
     EXPECT_EQ(test::ReadBytes(other), otherBefore);
@@ -242,8 +242,7 @@ TEST(Cli, ACopyReplacesASourceOnlyWhenAllowedAndOnlyItsOwn) {
     EXPECT_TRUE(result.lines.value(0).startsWith(QStringLiteral("reduced\t")));
     EXPECT_EQ(
         result.lines.value(1),
-        QStringLiteral(
-            "failed\tb/other.wav\tthe copy would have the same name as the copy of a/other.wav"));
+        QStringLiteral("failed\tb/other.wav\tanother file of this save has the same name"));
     ExpectWholeCopy(other, box.Path(QStringLiteral("flat/other-reduced.wav")));
 }
 
@@ -372,8 +371,9 @@ TEST(Cli, PathsComeFromAListInItsOrder) {
     EXPECT_EQ(result.lines, QStringList{QStringLiteral("2 reduced; 69 KB → 35 KB, 34 KB saved")});
 }
 
-// -n says what would be written where and writes nothing, not even SoX's work folder; the
-// real run then replaces an older copy; -q leaves only the failures and the summary.
+// -n says what would be written where and writes nothing, not even SoX's work folder; an
+// existing file at a target is replaced only with --overwrite; -q leaves only the failures
+// and the summary.
 TEST(Cli, DryRunWritesNothingAndQuietPrintsOnlyFailures) {
     CliSandbox box;
     box.MakeWav(QStringLiteral("rec/a.wav"));
@@ -388,13 +388,21 @@ TEST(Cli, DryRunWritesNothingAndQuietPrintsOnlyFailures) {
     EXPECT_EQ(result.lines,
               (QStringList{
                   QStringLiteral("would reduce\trec/a.wav\t→ rec/a-reduced.wav"),
-                  QStringLiteral("would reduce\trec/b.wav\t→ rec/b-reduced.wav (replaced)"),
+                  QStringLiteral("failed\trec/b.wav\ta file of that name exists (--overwrite "
+                                 "replaces it)"),
                   QStringLiteral("failed\trec/gone.wav\tno such file"),
-                  QStringLiteral("2 would be reduced, 1 would fail (dry run: nothing written)")}));
+                  QStringLiteral("1 would be reduced, 2 would fail (dry run: nothing written)")}));
+    result = box.Run({QStringLiteral("-n"), QStringLiteral("--overwrite"), QStringLiteral("rec/b.wav")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.lines.value(0),
+              QStringLiteral("would reduce\trec/b.wav\t→ rec/b-reduced.wav (replaced)"));
     EXPECT_EQ(box.Files(), before);
 
-    // The real run replaces the older copy at the target with the new whole copy.
+    // Without --overwrite the older copy stays; with it, it is replaced by the whole copy.
     result = box.Run({QStringLiteral("rec/b.wav")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(test::ReadBytes(box.Path(QStringLiteral("rec/b-reduced.wav"))), "an older copy");
+    result = box.Run({QStringLiteral("--overwrite"), QStringLiteral("rec/b.wav")});
     EXPECT_EQ(result.status, 0);
     ExpectWholeCopy(box.Path(QStringLiteral("rec/b.wav")),
                     box.Path(QStringLiteral("rec/b-reduced.wav")));

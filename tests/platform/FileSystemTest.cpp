@@ -133,3 +133,36 @@ TEST(FileSystem, MoveToFreeNameMovesOnlyToAFreeName) {
 
 }  // namespace
 }  // namespace quenlyte
+
+namespace quenlyte {
+namespace {
+
+// A failed replace leaves a link at the target as it was (it is neither deleted nor
+// written through); a finished one replaces the link itself.
+TEST(FileSystem, CopyReplacingKeepsALinkAtTheTargetWhenTheCopyFails) {
+    test::Sandbox box;
+    const QString original = box.MakeFile(QStringLiteral("in/take.wav"), "the original");
+    const QString link = box.Path(QStringLiteral("out/take.wav"));
+    box.MakeFolder(QStringLiteral("out"));
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(original).constData(), QFile::encodeName(link).constData()), 0);
+    const QString copy = box.MakeFile(QStringLiteral("work/copy.wav"), QByteArray(4096, 'c'));
+    {
+        test::FileSizeLimit limit(100);
+        EXPECT_THROW(fs::CopyReplacing(copy, link), PlatformError);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link was lost";
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), original);
+    EXPECT_EQ(test::ReadBytes(original), QByteArray("the original"));
+    EXPECT_EQ(QDir(box.Path(QStringLiteral("out")))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              QStringList{QStringLiteral("take.wav")});
+
+    fs::CopyReplacing(copy, link);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(test::ReadBytes(link), QByteArray(4096, 'c'));
+    EXPECT_EQ(test::ReadBytes(original), QByteArray("the original"));
+}
+
+}  // namespace
+}  // namespace quenlyte

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "ReduceTestSupport.h"
 #include "reduce/ChannelLook.h"
 #include "reduce/CopyFailure.h"
 #include "reduce/FaithfulCopy.h"
@@ -136,7 +137,7 @@ FaithfulResult Copy(const FaithfulPlan& plan, const QString& soxOutput, const QS
         RunRequest request;
         request.program = QStringLiteral("sox");
         request.arguments = FaithfulSoxArguments(plan, soxOutput);
-        outcome = RunAndWait(request);
+        outcome = test::RunToEnd(request);
     }
     return FinishFaithfulCopy(plan, outcome, soxOutput, output);
 }

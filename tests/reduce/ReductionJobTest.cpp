@@ -67,7 +67,7 @@ JobRun RunJob(const test::Sandbox& box, const QStringList& sources, int jobs) {
     tool.program = box.Path(QStringLiteral("sox"));
     tool.environment = QProcessEnvironment::systemEnvironment();
     SystemRandom random;
-    ReductionJob job(sources, jobs, TargetRules::InWorkFolder(), tool, QString(), random);
+    ReductionJob job(sources, jobs, nullptr, tool, QString(), random);
     job.SetJudge([](const FilePlan& plan, const RunOutcome& outcome) {
         if (plan.source.contains(QStringLiteral("throw")))
             throw PlatformError(5, QStringLiteral("the judge broke"));
