@@ -180,31 +180,38 @@ int LinkToFreeName(int dirFd, const QByteArray& tempName, const QByteArray& name
 
 }  // namespace
 
+DeferredSync::~DeferredSync() {
+    for (const Entry& entry : std::as_const(mFolders)) ::close(entry.fd);
+}
+
 void DeferredSync::Add(const QString& folder) {
     struct stat st {};
     if (::stat(Native(folder).constData(), &st) != 0) return;
     QMutexLocker lock(&mMutex);
-    if (!mFolders.contains(static_cast<quint64>(st.st_dev))) {
-        mFolders.insert(static_cast<quint64>(st.st_dev), folder);
-    }
+    if (mFolders.contains(static_cast<quint64>(st.st_dev))) return;
+    // Held open: the file system is synced through it even when the folder is removed
+    // before the end.
+    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    mFolders.insert(static_cast<quint64>(st.st_dev), {folder, fd});
 }
 
 QString DeferredSync::SyncAll() {
-    QHash<quint64, QString> folders;
+    QHash<quint64, Entry> folders;
     {
         QMutexLocker lock(&mMutex);
         folders.swap(mFolders);
     }
     QString failure;
-    for (const QString& folder : std::as_const(folders)) {
-        Fd fd(::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const Entry& entry : std::as_const(folders)) {
 #ifdef Q_OS_LINUX
-        const bool synced = fd.Valid() && ::syncfs(fd.Get()) == 0;
+        const bool synced = entry.fd >= 0 && ::syncfs(entry.fd) == 0;
 #else
         ::sync();
-        const bool synced = fd.Valid();
+        const bool synced = entry.fd >= 0;
 #endif
-        if (!synced && failure.isEmpty()) failure = ErrorFromErrno(errno, folder).Description();
+        if (!synced && failure.isEmpty())
+            failure = ErrorFromErrno(errno, entry.folder).Description();
+        if (entry.fd >= 0) ::close(entry.fd);
     }
     return failure;
 }
@@ -311,6 +318,8 @@ PlaceResult PlaceCopy(const QString& copy, const QString& source, const QString&
 }
 
 #else  // Q_OS_WIN
+
+DeferredSync::~DeferredSync() = default;
 
 void DeferredSync::Add(const QString& folder) { Q_UNUSED(folder); }
 

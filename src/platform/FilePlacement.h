@@ -16,6 +16,11 @@ namespace quenlyte::fs {
 // Safe to use from several threads.
 class DeferredSync {
 public:
+    DeferredSync() = default;
+    ~DeferredSync();
+    DeferredSync(const DeferredSync&) = delete;
+    DeferredSync& operator=(const DeferredSync&) = delete;
+
     // Remembers the file system of the folder (it is synced once, however many copies).
     void Add(const QString& folder);
     // Syncs every file system remembered and forgets them. Returns "" when all are on disk,
@@ -24,7 +29,11 @@ public:
 
 private:
     QMutex mMutex;
-    QHash<quint64, QString> mFolders;  // one folder per device
+    struct Entry {
+        QString folder;
+        int fd = -1;
+    };
+    QHash<quint64, Entry> mFolders;  // one open folder per device
 };
 
 enum class PlaceMode {

@@ -108,8 +108,10 @@ void ReductionRun::Done(const FileOutcome& outcome) {
     ErrorTrap& trap = *mTrap;
     ResultRecord& results = mHost.Results();
     if (outcome.verdict != Verdict::Failed) {  // [172]
-        trap.Step(174, [&] { results.SetReduced(mRow, outcome.verdict, outcome.sizeAfter,
-                                                outcome.reason); });
+        trap.Step(174, [&] {
+            results.SetReduced(mRow, outcome.verdict, outcome.sizeAfter, outcome.reason,
+                               outcome.sourceState);
+        });
     } else {
         trap.Step(176, [&] { results.SetFailed(mRow, outcome.reason); });
     }

@@ -30,8 +30,10 @@ void ResultRecord::SetSizeBefore(int row, const QString& text) {
     Changed(row, 1);
 }
 
-void ResultRecord::SetReduced(int row, Verdict verdict, qint64 sizeAfter, const QString& reason) {
+void ResultRecord::SetReduced(int row, Verdict verdict, qint64 sizeAfter, const QString& reason,
+                              const fs::FileState& sourceState) {
     if (row < 0 || row >= mRows.size()) return;
+    mRows[row].sourceState = sourceState;
     mRows[row].sizeAfter = FormatFileSize(sizeAfter);
     mRows[row].verdict = verdict;
     mRows[row].reason = verdict == Verdict::Warning ? reason : QString();

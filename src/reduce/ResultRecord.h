@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "platform/FileIdentity.h"
 #include "reduce/FileReduction.h"
 
 namespace quenlyte {
@@ -29,6 +30,8 @@ public:
         Verdict verdict = Verdict::Failed;
         // For a failed row, why; for a row with a warning, what was wrong with the source.
         QString reason;
+        // The source as it was when it was reduced.
+        fs::FileState sourceState;
         bool Failed() const { return verdict == Verdict::Failed; }
     };
 
@@ -45,7 +48,8 @@ public:
     void SetSizeBefore(int row, const QString& text);
     // A row whose copy is whole (Reduced or Warning): the copy's size, and for a Warning
     // what was wrong with the source, shown with the warning decoration and in the tool tip.
-    void SetReduced(int row, Verdict verdict, qint64 sizeAfter, const QString& reason);
+    void SetReduced(int row, Verdict verdict, qint64 sizeAfter, const QString& reason,
+                    const fs::FileState& sourceState = {});
     // Marks the row as failed: "Fail to reduce", keeping the reason for its tool tip.
     void SetFailed(int row, const QString& reason);
     // What a marked cell shows beside its text (an icon, given by the window).

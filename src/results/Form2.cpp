@@ -161,6 +161,10 @@ QStringList Form2::SourcePaths() const { return mRecord.Sources(); }
 
 QStringList Form2::TempOutputPaths() const { return mRecord.mColFiles; }
 
+fs::FileState Form2::ReducedState(int row) const {
+    return row >= 0 && row < mRecord.Count() ? mRecord.RowAt(row).sourceState : fs::FileState();
+}
+
 bool Form2::HasCopy(int row) const {
     return row >= 0 && row < mRecord.Count() && !mRecord.RowAt(row).Failed();
 }

@@ -57,6 +57,7 @@ private:
     QStringList SourcePaths() const override;
     QStringList TempOutputPaths() const override;
     bool HasCopy(int row) const override;
+    fs::FileState ReducedState(int row) const override;
     OutputNaming Naming() const override;
     QString TargetFolderText() const override;
     bool SaveStopped() const override { return mSaveStopped; }

@@ -8,12 +8,15 @@
 #include "platform/Events.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "reduce/TargetRules.h"
 
 namespace quenlyte {
 
 namespace {
 
 constexpr int kSubscriptOutOfRange = 9;
+// Lines of files not saved that the report names; the rest are counted.
+constexpr int kReportLines = 20;
 
 // Entry row of a list that may have changed while events were pumped.
 QString EntryAt(const QStringList& list, int row) {
@@ -21,6 +24,30 @@ QString EntryAt(const QStringList& list, int row) {
         throw PlatformError(kSubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     }
     return list.at(row);
+}
+
+}  // namespace
+
+namespace {
+
+QString SavedReport(int saved, int total, const QStringList& notSaved) {
+    QString text = QStringLiteral("Saved %1 of %2 files.").arg(saved).arg(total);
+    for (int i = 0; i < notSaved.size() && i < kReportLines; ++i)
+        text += QLatin1Char('\n') + notSaved.at(i);
+    if (notSaved.size() > kReportLines)
+        text += QStringLiteral("\nand %1 more").arg(notSaved.size() - kReportLines);
+    return text;
+}
+
+QString ReplaceQuestion(int count) {
+    if (count == 1) {
+        return QStringLiteral(
+            "Saving will replace 1 recording by its one-channel copy. Do you want to go on?");
+    }
+    return QStringLiteral(
+               "Saving will replace %1 recordings by their one-channel copies. Do you want to "
+               "go on?")
+        .arg(count);
 }
 
 }  // namespace
@@ -37,29 +64,69 @@ void SaveResults(const ISaveSource& source, IDialogs& dialogs) {
         return;
     }
 
-    int count = 0;
-    trap.Step(108, [&] { count = source.SourcePaths().size(); });
-    for (int row = 0; row < count; ++row) {
-        trap.Step(110, [] { PumpEvents(); });
-        if (source.SaveStopped()) return;
-        QString sourcePath;
-        // A row that is gone (the list changed while events were pumped) is reported and
-        // skipped, never saved under another row's name.
-        if (!trap.Step(112, [&] { sourcePath = EntryAt(source.SourcePaths(), row); })) continue;
-        // A row that failed to reduce has no copy to save.
-        if (!source.HasCopy(row)) continue;
-        OutputNaming naming = OutputNaming::Reduced;
-        trap.Step(128, [&] { naming = source.Naming(); });
-        QString target;
-        trap.Step(134, [&] {
-            target = TargetPath(source.TargetFolderText(), OutputFileName(sourcePath, naming));
+    // [108] to [134]: every row that has a copy gets its target, and the rules decide them
+    // all before anything is written. The person chose the folder, so other files there are
+    // replaced; a row's own source only after the question below.
+    TargetPolicy policy;
+    policy.replaceOtherFiles = true;
+    policy.replaceOwnSources = true;
+    TargetRules rules(policy);
+    QStringList names;  // each rules row's file name, for the report
+    QStringList copies;
+    trap.Step(108, [&] {
+        const QStringList sources = source.SourcePaths();
+        const QStringList outputs = source.TempOutputPaths();
+        const OutputNaming naming = source.Naming();
+        const QString folder = source.TargetFolderText();
+        for (int row = 0; row < sources.size(); ++row) {
+            // A row that failed to reduce has no copy to save.
+            if (!source.HasCopy(row)) continue;
+            const QString name = OutputFileName(sources.at(row), naming);
+            const int added = rules.AddRow(sources.at(row), TargetPath(folder, name));
+            // A row whose state was not recorded is taken as it is now.
+            const fs::FileState reduced = source.ReducedState(row);
+            if (reduced.exists) rules.SetReducedState(added, reduced);
+            names.append(name);
+            copies.append(EntryAt(outputs, row));
+        }
+        rules.Decide();
+    });
+    if (rules.OwnSourcesReplaced() > 0) {
+        BoxAnswer answer = BoxAnswer::No;
+        trap.Step(109, [&] {
+            answer = dialogs.MessageBox(ReplaceQuestion(rules.OwnSourcesReplaced()),
+                                        style::kYesNo, ApplicationTitle());
         });
-        trap.Step(136, [&] { fs::CopyReplacing(EntryAt(source.TempOutputPaths(), row), target); });
+        if (answer != BoxAnswer::Yes) return;
     }
 
+    int saved = 0;
+    QStringList notSaved;
+    for (int row = 0; row < rules.RowCount(); ++row) {
+        trap.Step(110, [] { PumpEvents(); });
+        if (source.SaveStopped()) break;
+        SaveOutcome outcome;
+        trap.Step(136, [&] { outcome = rules.Save(row, copies.at(row)); });
+        if (outcome.saved) {
+            ++saved;
+            if (!outcome.note.isEmpty()) notSaved.append(names.at(row) + QStringLiteral(": ") + outcome.note);
+        } else {
+            notSaved.append(names.at(row) + QStringLiteral(": ") + outcome.reason);
+        }
+        // The folder is gone: every later file would find it gone too.
+        if (outcome.folderGone) break;
+    }
+    const QString syncError = rules.Finish();
     if (source.SaveStopped()) return;
+    if (!syncError.isEmpty()) {
+        notSaved.append(QStringLiteral("the copies may not be on disk: ") + syncError);
+        saved = 0;
+    }
     trap.Step(140, [&] {
-        dialogs.MessageBox(QStringLiteral("Done."), style::kOkOnly, ApplicationTitle());
+        const bool done = saved == rules.RowCount() && notSaved.isEmpty();
+        dialogs.MessageBox(done ? QStringLiteral("Done.")
+                                : SavedReport(saved, rules.RowCount(), notSaved),
+                           style::kOkOnly, ApplicationTitle());
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/FileIdentity.h"
 #include "reduce/TargetRules.h"
 
 class QObject;
@@ -25,6 +26,9 @@ public:
     virtual QStringList TempOutputPaths() const = 0;
     // Whether the row's file was reduced (with or without a warning), so it has a copy.
     virtual bool HasCopy(int row) const = 0;
+    // The row's source as it was when it was reduced: its copy replaces it only while the
+    // source is still so. A state that does not exist means "as it is now".
+    virtual fs::FileState ReducedState(int row) const = 0;
     virtual OutputNaming Naming() const = 0;
     // The target folder exactly as typed (not trimmed).
     virtual QString TargetFolderText() const = 0;
@@ -33,14 +37,17 @@ public:
     virtual bool SaveStopped() const = 0;
 };
 
-// "Save Results": copies the temporary output of every reduced row into the target folder
-// under its output name, replacing a file of that name (a failed copy leaves it as it was),
-// then shows "Done.". Rows that failed to reduce have no copy and are passed over. A target
-// that is a symbolic link is replaced by the copy; the file it pointed to is left alone.
-// Each failure (a target that cannot be written) is reported once through the error trap
-// and the save goes on with the next file. A target folder
-// that does not exist, or is empty or a file, gets "Folder does not exist. Please select
-// another folder." and nothing is copied.
+// "Save Results": saves the temporary output of every reduced row into the target folder
+// under its output name, by the target rules: of two rows with one name only the first is
+// saved; a copy never replaces another row's source; a file there that is no input is
+// replaced whole (a link: the link), keeping who may use it; a row's own source only after
+// one Yes/No question ("No" saves nothing) and only while it is unchanged since it was
+// reduced; new names are taken atomically and everything is on disk before the end. Rows
+// that failed to reduce have no copy and are passed over. A save where every copy was saved
+// ends with "Done."; otherwise one box: "Saved N of M files." and a line per file not saved
+// (at most 20, then "and K more"). A folder that disappears stops the save at the first file
+// that finds it gone. A target folder that does not exist, or is empty or a file, gets
+// "Folder does not exist. Please select another folder." and nothing is copied.
 void SaveResults(const ISaveSource& source, IDialogs& dialogs);
 
 // "...": opens the folder picker on the folder picked last (LastFolderDot), stores the pick

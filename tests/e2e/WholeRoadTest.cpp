@@ -148,7 +148,9 @@ TEST(WholeRoad, FromListedFilesToSavedOneChannelCopies) {
         test::FileSizeLimit fullDisk(100);
         Click(results, "PushButton6");
     }
-    EXPECT_EQ(t.dialogs.boxes.size(), 4u) << "three failed copies, then Done.";
+    ASSERT_EQ(t.dialogs.boxes.size(), 1u) << "one report for the three copies not saved";
+    EXPECT_TRUE(t.dialogs.boxes[0].text.startsWith(QStringLiteral("Saved 0 of 3 files.\n")))
+        << S(t.dialogs.boxes[0].text);
     for (const QString& name : Names(out))
         EXPECT_EQ(test::ReadBytes(out + Sep() + name), before[name]) << S(name);
     EXPECT_EQ(Names(out), before.keys());

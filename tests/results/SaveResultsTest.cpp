@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <functional>
 #include <QSet>
 
 #include <sys/resource.h>
@@ -37,11 +39,17 @@ struct Source : ISaveSource {
     QStringList SourcePaths() const override { return sources; }
     QStringList TempOutputPaths() const override { return outputs; }
     bool HasCopy(int row) const override { return !failed.contains(row); }
+    fs::FileState ReducedState(int row) const override { return states.value(row); }
     OutputNaming Naming() const override { return naming; }
     QString TargetFolderText() const override { return folder; }
-    bool SaveStopped() const override { return stopped; }
+    bool SaveStopped() const override {
+        if (onEachFile) onEachFile();
+        return stopped;
+    }
     bool stopped = false;
+    std::function<void()> onEachFile;  // runs where the save lets events run, once a file
     QSet<int> failed;  // rows that failed to reduce
+    QHash<int, fs::FileState> states;  // sources as they were reduced; missing: as they are
 };
 
 // A finished run: stereo sources in "in", their one-channel outputs in "temp".
@@ -169,8 +177,10 @@ TEST(SaveResults, AFailedRowIsPassedOverWithoutAReport) {
     }
 }
 
-TEST(SaveResults, ReplacesEarlierCopiesWithoutAskingAndMakesNoOthers) {
-    // Two sources of one name from different folders: the later row wins.
+// Two rows of one name (x.wav from two folders): the first is saved, the later one is not,
+// and the report says why; an older copy there that is no input is replaced. Saving again
+// gives the same.
+TEST(SaveResults, OfTwoRowsWithOneNameOnlyTheFirstIsSaved) {
     test::Sandbox box;
     Source source;
     source.sources << box.MakeWav(QStringLiteral("one/x.wav"))
@@ -183,12 +193,111 @@ TEST(SaveResults, ReplacesEarlierCopiesWithoutAskingAndMakesNoOthers) {
     for (int pass = 0; pass < 2; ++pass) {
         test::FakeDialogs dialogs;
         SaveResults(source, dialogs);
-        EXPECT_EQ(dialogs.BoxTexts(), QStringList{kDone});
+        EXPECT_EQ(dialogs.BoxTexts(),
+                  QStringList{QStringLiteral("Saved 1 of 2 files.\nx-reduced.wav: another file of "
+                                             "this save has the same name")});
         EXPECT_EQ(Names(box.Path(QStringLiteral("out"))),
                   QStringList{QStringLiteral("x-reduced.wav")});
         EXPECT_EQ(test::ReadBytes(box.Path(QStringLiteral("out/x-reduced.wav"))),
-                  test::ReadBytes(source.outputs[1]));
+                  test::ReadBytes(source.outputs[0]));
     }
+
+    // As x.wav into the first source's own folder: that source is replaced only after the
+    // question, the second row never replaces it.
+    source.naming = OutputNaming::SourceName;
+    source.folder = box.Path(QStringLiteral("one"));
+    const QByteArray first = test::ReadBytes(source.sources[0]);
+    const QByteArray second = test::ReadBytes(source.sources[1]);
+    test::FakeDialogs dialogs;
+    dialogs.boxAnswers = {BoxAnswer::Yes};
+    SaveResults(source, dialogs);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].style, style::kYesNo);
+    EXPECT_EQ(test::ReadBytes(source.sources[0]), test::ReadBytes(source.outputs[0]));
+    EXPECT_NE(test::ReadBytes(source.sources[0]), first);
+    EXPECT_EQ(test::ReadBytes(source.sources[1]), second);
+}
+
+// Saving x.wav over the sources' own folder asks once how many recordings it replaces;
+// "No" leaves every source byte for byte; "Yes" replaces each by its copy, unless the source
+// changed after it was reduced.
+TEST(SaveResults, ReplacingSourcesIsAskedOnceAndOnlyUnchangedSourcesAreReplaced) {
+    FinishedRun run({QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")});
+    run.source.naming = OutputNaming::SourceName;
+    run.source.folder = run.box.Path(QStringLiteral("in"));
+    for (int row = 0; row < 3; ++row)
+        run.source.states[row] = fs::StateOf(run.source.sources[row]);
+    QList<QByteArray> before;
+    for (const QString& path : run.source.sources) before << test::ReadBytes(path);
+
+    test::FakeDialogs no;
+    no.boxAnswers = {BoxAnswer::No};
+    SaveResults(run.source, no);
+    ASSERT_EQ(no.boxes.size(), 1u);
+    EXPECT_EQ(no.boxes[0].text, QStringLiteral("Saving will replace 3 recordings by their "
+                                               "one-channel copies. Do you want to go on?"));
+    EXPECT_EQ(no.boxes[0].style, style::kYesNo);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(test::ReadBytes(run.source.sources[row]), before[row]);
+
+    // b.wav is recorded again (longer) while the results show.
+    run.box.MakeWav(QStringLiteral("in/b.wav"), 2, 0.6);
+    const QByteArray rerecorded = test::ReadBytes(run.source.sources[1]);
+    test::FakeDialogs yes;
+    yes.boxAnswers = {BoxAnswer::Yes};
+    SaveResults(run.source, yes);
+    ASSERT_EQ(yes.boxes.size(), 2u);
+    EXPECT_EQ(yes.boxes[1].text,
+              QStringLiteral("Saved 2 of 3 files.\nb.wav: the source changed after it was "
+                             "reduced: reduce it again"));
+    EXPECT_EQ(test::ReadBytes(run.source.sources[0]), test::ReadBytes(run.source.outputs[0]));
+    EXPECT_EQ(test::ReadBytes(run.source.sources[1]), rerecorded);
+    EXPECT_EQ(test::ReadBytes(run.source.sources[2]), test::ReadBytes(run.source.outputs[2]));
+}
+
+// The target folder disappears in the middle of a long save: one report at the end, no box
+// per file.
+TEST(SaveResults, AFolderThatDisappearsMidSaveIsReportedOnce) {
+    test::Sandbox box;
+    Source source;
+    const QString copy = box.MakeWav(QStringLiteral("temp/rtanek11111111.wav"), 1, 0.05);
+    for (int i = 0; i < 300; ++i) {
+        source.sources << box.MakeFile(QStringLiteral("in/take%1.wav").arg(i), "x");
+        source.outputs << copy;
+    }
+    source.folder = box.MakeFolder(QStringLiteral("out"));
+    int files = 0;
+    source.onEachFile = [&] {
+        if (++files == 40) QDir(source.folder).removeRecursively();
+    };
+    test::FakeDialogs dialogs;
+
+    SaveResults(source, dialogs);
+
+    ASSERT_EQ(dialogs.boxes.size(), 1u) << S(dialogs.BoxTexts().join(u'\n'));
+    const QStringList lines = dialogs.boxes[0].text.split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.value(0), QStringLiteral("Saved 39 of 300 files."));
+    EXPECT_EQ(lines.size(), 2) << "the save stops at the first file that finds the folder gone";
+    EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("take39-reduced.wav: ")))
+        << S(lines.value(1));
+}
+
+// Of many files not saved the report names 20 and counts the rest.
+TEST(SaveResults, TheReportNamesTwentyFilesAndCountsTheRest) {
+    test::Sandbox box;
+    Source source;
+    const QString copy = box.MakeWav(QStringLiteral("temp/rtanek11111111.wav"), 1, 0.05);
+    source.folder = box.MakeFolder(QStringLiteral("out"));
+    for (int i = 0; i < 25; ++i) {
+        source.sources << box.MakeFile(QStringLiteral("in%1/x.wav").arg(i), "x");
+        source.outputs << copy;
+    }
+    test::FakeDialogs dialogs;
+    SaveResults(source, dialogs);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const QStringList lines = dialogs.boxes[0].text.split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.value(0), QStringLiteral("Saved 1 of 25 files."));
+    EXPECT_EQ(lines.size(), 22);
+    EXPECT_EQ(lines.value(21), QStringLiteral("and 4 more"));
 }
 
 TEST(SaveResults, ATargetThatCannotBeWrittenStaysAsItWas) {
@@ -218,10 +327,11 @@ TEST(SaveResults, ATargetThatCannotBeWrittenStaysAsItWas) {
         if (obstacle != Obstacle::FolderInTheWay) {
             EXPECT_EQ(test::ReadBytes(kept), old) << which;
         }
-        ASSERT_EQ(dialogs.boxes.size(), 2u) << which;
-        EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("PushButton6_Click at line 136")))
-            << which;
-        EXPECT_EQ(dialogs.boxes[1].text, kDone);
+        // One report: nothing saved, and why.
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << which;
+        EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
+            QStringLiteral("Saved 0 of 1 files.\na-reduced.wav: ")))
+            << which << S(dialogs.boxes[0].text);
     }
 }
 
