@@ -42,8 +42,12 @@ struct FileOutcome {
     // The source as it was when SoX read it: a copy replaces its source only while the
     // source is still so.
     fs::FileState sourceState;
-    // What a person should know of a saved copy (attributes it could not carry), or "".
+    // What a person should know of the copy (how its channels were mixed, attributes a
+    // saved copy could not carry), or "".
     QString note;
+    // How the channels were made one: "mix", "left", "right", "channel N", "identical",
+    // "mono"; "" for a failed file.
+    QString mix;
 };
 
 // The reduction run, the same for the window and the command line: every source is
