@@ -1,5 +1,6 @@
 #include "reduce/ReductionJob.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <atomic>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "base/ProgressView.h"
 #include "platform/FileSystem.h"
 #include "platform/Random.h"
+#include "reduce/FaithfulCopy.h"
 #include "reduce/FileSize.h"
 #include "reduce/ProcessRunner.h"
 #include "base/SharedRoutines.h"
@@ -37,11 +39,42 @@ QString DrawOutputPath(const QString& folder, const QString& extension, IRandom&
     return path;
 }
 
+// One file taken up: planned, its samples looked at, SoX run when the plan needs it, its
+// copy written and judged. The work that waits on the disk or reads every sample runs on a
+// worker thread; the file keeps its place among the jobs throughout.
 struct ReductionJob::FileRun {
     int index = -1;
     FilePlan plan;
+    FaithfulPlan faithful;
+    QString soxOutput;  // SoX's raw samples for the faithful copy, in the work folder
     std::unique_ptr<RunAndWait> run;
 };
+
+// Work of one file done on a worker thread; its result is read on this thread once done.
+struct ReductionJob::WorkTask {
+    FaithfulPlan faithful;  // filled by the look at the source
+    FaithfulResult result;  // filled by writing the copy
+    QString failure;        // what broke, when the work threw
+};
+
+namespace {
+QString MixText(const FaithfulPlan& plan) {
+    if (!plan.faithful) return QStringLiteral("mix");
+    switch (plan.look.choice) {
+        case MixChoice::Mono:
+            return QStringLiteral("mono");
+        case MixChoice::Identical:
+            return QStringLiteral("identical");
+        case MixChoice::OneLive:
+            return QStringLiteral("channel %1").arg(plan.look.liveChannel + 1);
+        case MixChoice::AsToday:
+        case MixChoice::Cancel:
+        case MixChoice::Mix:
+            break;
+    }
+    return QStringLiteral("mix");
+}
+}  // namespace
 
 // One copy into its target, done by a copying thread; its result is read on this thread
 // once the thread is done with it.
@@ -64,6 +97,7 @@ ReductionJob::ReductionJob(const QStringList& sources, int jobs, TargetRules* ru
       mOutcomes(static_cast<size_t>(sources.size())),
       mDone(static_cast<size_t>(sources.size()), false) {
     mCopying.setMaxThreadCount(mJobs);
+    mWorkers.setMaxThreadCount(mJobs);
 }
 
 ReductionJob::~ReductionJob() {
@@ -176,9 +210,44 @@ void ReductionJob::Launch() {
         Judge(index, plan, notRun);
         return;
     }
+    // The look at the source reads every sample: a worker does it, then the file goes on.
+    FileRun* file = running.get();
+    mRunning.push_back(std::move(running));
+    StartWork(file->index, [source = plan.source](WorkTask& task) {
+        task.faithful = PlanFaithfulCopy(source);
+    }, [this](int at, WorkTask& task) { Looked(at, task); });
+}
+
+void ReductionJob::Looked(int index, WorkTask& task) {
+    FileRun* file = Find(index);
+    if (file == nullptr) return;
+    if (!task.failure.isEmpty()) {
+        Fail(index, QStringLiteral("the source could not be read: ") + task.failure);
+        return;
+    }
+    file->faithful = std::move(task.faithful);
+    mOutcomes[index].mix = MixText(file->faithful);
+    if (file->faithful.faithful && !file->faithful.runSox) {
+        WriteCopy(index, RunOutcome());
+        return;
+    }
+    StartSox(index);
+}
+
+// Starts SoX for the file: the faithful copy's raw mix, or (a source this program does not
+// walk) SoX's own copy as before.
+void ReductionJob::StartSox(int index) {
+    FileRun* file = Find(index);
+    const FilePlan& plan = file->plan;
+    QStringList arguments = plan.arguments;
+    if (file->faithful.faithful) {
+        file->soxOutput = plan.output + QStringLiteral(".raw");
+        mOutputs.insert(file->soxOutput);
+        arguments = FaithfulSoxArguments(file->faithful, file->soxOutput);
+    }
     RunRequest request;
     request.program = mTool.program;
-    request.arguments = plan.arguments;
+    request.arguments = arguments;
     request.environment = mTool.environment;
     request.windowStyle = kNoWindow;
     if (mBar != nullptr) {
@@ -187,27 +256,111 @@ void ReductionJob::Launch() {
         request.value = RoundHalfEven(mBar->Value());
         request.count = Count();
     }
-    running->run = std::make_unique<RunAndWait>(request);
-    connect(running->run.get(), &RunAndWait::Ended, this,
+    file->run = std::make_unique<RunAndWait>(request);
+    connect(file->run.get(), &RunAndWait::Ended, this,
             [this, index](const RunOutcome& outcome) { SoxEnded(index, outcome); });
-    if (!running->run->Start()) {
-        Judge(index, plan, running->run->Outcome());
-        return;
-    }
-    mRunning.push_back(std::move(running));
+    if (!file->run->Start()) SoxEnded(index, file->run->Outcome());
 }
 
-void ReductionJob::SoxEnded(int index, const RunOutcome& outcome) {
-    for (auto it = mRunning.begin(); it != mRunning.end(); ++it) {
-        if ((*it)->index != index) continue;
-        std::unique_ptr<FileRun> ended = std::move(*it);
-        mRunning.erase(it);
-        // The waiter is in the middle of telling this; it goes once that is over.
-        ended->run.release()->deleteLater();
-        Judge(index, ended->plan, outcome);
+// The faithful copy is written (and judged) by a worker: it reads and writes every sample.
+void ReductionJob::WriteCopy(int index, const RunOutcome& outcome) {
+    FileRun* file = Find(index);
+    StartWork(
+        index,
+        [plan = file->faithful, outcome, soxOutput = file->soxOutput,
+         output = file->plan.output](WorkTask& task) {
+            task.result = FinishFaithfulCopy(plan, outcome, soxOutput, output);
+        },
+        [this](int at, WorkTask& task) { Written(at, task); });
+}
+
+void ReductionJob::Written(int index, WorkTask& task) {
+    std::unique_ptr<FileRun> file = Take(index);
+    if (!file) return;
+    mOutputs.remove(file->soxOutput);
+    if (!task.failure.isEmpty()) {
+        DeleteTempFile(file->plan.output);
+        mOutputs.remove(file->plan.output);
+        Finish(index, Verdict::Failed, QStringLiteral("the copy could not be made: ") + task.failure);
         Advance();
         return;
     }
+    const FaithfulResult& result = task.result;
+    FileOutcome& outcome = mOutcomes[index];
+    outcome.note = result.note;
+    if (result.verdict == Verdict::Failed) {
+        mOutputs.remove(file->plan.output);
+        Finish(index, Verdict::Failed, result.reason);
+    } else {
+        outcome.verdict = result.verdict;
+        outcome.reason = result.reason;
+        outcome.sizeAfter = result.sizeAfter;
+        Place(index, file->plan.output);
+    }
+    Advance();
+}
+
+void ReductionJob::Fail(int index, const QString& reason) {
+    std::unique_ptr<FileRun> file = Take(index);
+    if (!file) return;
+    for (const QString& path : {file->plan.output, file->soxOutput}) {
+        if (path.isEmpty()) continue;
+        DeleteTempFile(path);
+        mOutputs.remove(path);
+    }
+    Finish(index, Verdict::Failed, reason);
+    Advance();
+}
+
+ReductionJob::FileRun* ReductionJob::Find(int index) {
+    for (const std::unique_ptr<FileRun>& file : mRunning) {
+        if (file->index == index) return file.get();
+    }
+    return nullptr;
+}
+
+std::unique_ptr<ReductionJob::FileRun> ReductionJob::Take(int index) {
+    for (auto it = mRunning.begin(); it != mRunning.end(); ++it) {
+        if ((*it)->index != index) continue;
+        std::unique_ptr<FileRun> file = std::move(*it);
+        mRunning.erase(it);
+        return file;
+    }
+    return nullptr;
+}
+
+void ReductionJob::StartWork(int index, std::function<void(WorkTask&)> work,
+                             std::function<void(int, WorkTask&)> done) {
+    auto task = std::make_shared<WorkTask>();
+    QPointer<ReductionJob> job(this);
+    mWorkers.start([job, index, task, work = std::move(work), done = std::move(done)] {
+        try {
+            work(*task);
+        } catch (const std::exception& error) {
+            task->failure = QString::fromLocal8Bit(error.what());
+        } catch (...) {
+            task->failure = QStringLiteral("an unexpected error");
+        }
+        QMetaObject::invokeMethod(
+            job, [job, index, task, done] {
+                if (job && !job->mStopped) done(index, *task);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ReductionJob::SoxEnded(int index, const RunOutcome& outcome) {
+    FileRun* file = Find(index);
+    if (file == nullptr) return;
+    // The waiter is in the middle of telling this; it goes once that is over.
+    if (file->run) file->run.release()->deleteLater();
+    if (file->faithful.faithful) {
+        WriteCopy(index, outcome);
+        return;
+    }
+    std::unique_ptr<FileRun> ended = Take(index);
+    Judge(index, ended->plan, outcome);
+    Advance();
 }
 
 // The one judgement of a copy. A judgement that fails for any reason fails the file: its
@@ -321,7 +474,12 @@ void ReductionJob::DropCopies() {
 void ReductionJob::Stop() {
     if (mEnded || mStopped) return;
     mStopped = true;
-    for (const std::unique_ptr<FileRun>& running : mRunning) running->run->Kill();
+    for (const std::unique_ptr<FileRun>& running : mRunning) {
+        if (running->run) running->run->Kill();
+    }
+    // Work begun on other threads is finished (nothing of it is taken); the rest is dropped.
+    mWorkers.clear();
+    mWorkers.waitForDone();
     mRunning.clear();
     mPlanned.clear();
     DropCopies();

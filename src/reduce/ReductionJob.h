@@ -96,6 +96,7 @@ signals:
 
 private:
     struct FileRun;
+    struct WorkTask;
 
     void Advance();
     void AdvanceLater();
@@ -104,7 +105,16 @@ private:
     bool MayStart() const;
     void Launch();
     void DropCopies();
+    void Looked(int index, WorkTask& task);
+    void StartSox(int index);
     void SoxEnded(int index, const RunOutcome& outcome);
+    void WriteCopy(int index, const RunOutcome& outcome);
+    void Written(int index, WorkTask& task);
+    void Fail(int index, const QString& reason);
+    FileRun* Find(int index);
+    std::unique_ptr<FileRun> Take(int index);
+    void StartWork(int index, std::function<void(WorkTask&)> work,
+                   std::function<void(int, WorkTask&)> done);
     void Judge(int index, const FilePlan& plan, const RunOutcome& outcome);
     void Place(int index, const QString& copy);
     void CopyEnded(int index);
@@ -139,7 +149,9 @@ private:
     bool mAdvancing = false;
     bool mAgain = false;
     bool mAdvanceQueued = false;
-    QThreadPool mCopying;  // last, so its threads finish before the rest goes
+    QThreadPool mWorkers;  // looks at sources and writes copies
+    QThreadPool mCopying;  // saves copies at their targets; last, so its threads finish
+                           // before the rest goes
 };
 
 // A temporary output path in folder that names nothing yet: "rtanek", eight digits from

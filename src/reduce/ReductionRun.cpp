@@ -110,7 +110,7 @@ void ReductionRun::Done(const FileOutcome& outcome) {
     if (outcome.verdict != Verdict::Failed) {  // [172]
         trap.Step(174, [&] {
             results.SetReduced(mRow, outcome.verdict, outcome.sizeAfter, outcome.reason,
-                               outcome.sourceState);
+                               outcome.note, outcome.sourceState);
         });
     } else {
         trap.Step(176, [&] { results.SetFailed(mRow, outcome.reason); });

@@ -31,9 +31,10 @@ void ResultRecord::SetSizeBefore(int row, const QString& text) {
 }
 
 void ResultRecord::SetReduced(int row, Verdict verdict, qint64 sizeAfter, const QString& reason,
-                              const fs::FileState& sourceState) {
+                              const QString& note, const fs::FileState& sourceState) {
     if (row < 0 || row >= mRows.size()) return;
     mRows[row].sourceState = sourceState;
+    mRows[row].note = note;
     mRows[row].sizeAfter = FormatFileSize(sizeAfter);
     mRows[row].verdict = verdict;
     mRows[row].reason = verdict == Verdict::Warning ? reason : QString();
@@ -91,9 +92,14 @@ QVariant ResultRecord::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole && row.sizeAfter == kFailToReduce) {
         return row.reason.isEmpty() ? kNoOutput : row.reason;
     }
-    if (row.verdict != Verdict::Warning || row.reason.isEmpty()) return {};
-    if (role == Qt::ToolTipRole) return row.reason;
-    if (role == Qt::DecorationRole) return mWarningDecoration;
+    const bool warning = row.verdict == Verdict::Warning && !row.reason.isEmpty();
+    if (role == Qt::ToolTipRole) {
+        QStringList tip;
+        if (warning) tip << row.reason;
+        if (!row.note.isEmpty()) tip << row.note;
+        return tip.isEmpty() ? QVariant() : QVariant(tip.join(QLatin1Char('\n')));
+    }
+    if (role == Qt::DecorationRole && warning) return mWarningDecoration;
     return {};
 }
 

@@ -30,6 +30,9 @@ public:
         Verdict verdict = Verdict::Failed;
         // For a failed row, why; for a row with a warning, what was wrong with the source.
         QString reason;
+        // What was done to make the copy ("the channels were identical: nothing was lost"),
+        // shown in the tool tip; not a warning.
+        QString note;
         // The source as it was when it was reduced.
         fs::FileState sourceState;
         bool Failed() const { return verdict == Verdict::Failed; }
@@ -47,9 +50,10 @@ public:
     int AddRow(const QString& source);
     void SetSizeBefore(int row, const QString& text);
     // A row whose copy is whole (Reduced or Warning): the copy's size, and for a Warning
-    // what was wrong with the source, shown with the warning decoration and in the tool tip.
+    // what was wrong with the source, shown with the warning decoration and in the tool tip,
+    // where the note on how the copy was made follows.
     void SetReduced(int row, Verdict verdict, qint64 sizeAfter, const QString& reason,
-                    const fs::FileState& sourceState = {});
+                    const QString& note = {}, const fs::FileState& sourceState = {});
     // Marks the row as failed: "Fail to reduce", keeping the reason for its tool tip.
     void SetFailed(int row, const QString& reason);
     // What a marked cell shows beside its text (an icon, given by the window).

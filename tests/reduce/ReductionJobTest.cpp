@@ -1,6 +1,6 @@
 // The shared reduction job with stand-ins for SoX (scripts that end every way SoX can) and
 // the real sox behind the clean ones: the same outcomes, in input order, one file at a time
-// or four at once.
+// or four at once. The stereo sources' channels differ, so SoX mixes them.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -94,6 +94,12 @@ TEST(ReductionJob, EveryEndOfSoxGivesItsOutcomeInInputOrderWithOneOrFourAtOnce) 
     QStringList sources;
     for (const Expected& file : kFiles)
         sources << box.MakeWav(QStringLiteral("in/") + QLatin1String(file.name), 2, 0.3);
+    // The judge that breaks judges SoX's own copy: a u-law WAV, which SoX converts as it is.
+    const QString pcm = box.MakeWav(QStringLiteral("pcm.wav"), 2, 0.3);
+    ASSERT_EQ(test::RunProgram(QStringLiteral("sox"),
+                               {pcm, QStringLiteral("-e"), QStringLiteral("u-law"),
+                                box.Path(QStringLiteral("in/throw.wav"))}),
+              0);
     const int count = static_cast<int>(sources.size());
 
     for (const int jobs : {1, 4}) {

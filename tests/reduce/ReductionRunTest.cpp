@@ -134,7 +134,12 @@ TEST(ReductionRun, ReducesEveryKindOfWavToOneChannelInListOrder) {
                 .hasMatch())
             << output.toStdString();
         EXPECT_EQ(test::ChannelCount(output), 1);
-        EXPECT_TRUE(f.ToolTip(i).isEmpty());
+        // The tool tip of a reduced row says how its copy was made, nothing else.
+        EXPECT_EQ(f.ToolTip(i), row.note);
+        if (QFileInfo(row.source).fileName() == QStringLiteral("mono.wav")) {
+            EXPECT_EQ(row.note,
+                      QStringLiteral("already one channel: the copy is the same audio"));
+        }
     }
     std::vector<double> expectedValues;
     for (int i = 1; i <= n; ++i) expectedValues.push_back(i * 100.0 / n);
@@ -273,27 +278,29 @@ TEST(ReductionRun, ToolFilesAlreadyPresentAreUsedUntouchedAndDeleted) {
 TEST(ReductionRun, OnlyACleanEndWithAWholeCopyCountsAsReduced) {
     struct Case {
         const char* what;
-        const char* script;  // a stand-in for sox; its sixth argument is the output
+        const char* script;  // a stand-in for sox; its last argument ($last) is the output
         bool reduced;
         const char* toolTip;
     };
     const Case cases[] = {
         {"clean end", "exec sox \"$@\"", true, ""},
         // Ended cleanly and said nothing, but what it wrote is no whole copy.
-        {"cut copy", "printf partial > \"$6\"; exit 0", false,
-         "the copy is incomplete: the disk may be full"},
+        {"cut copy", "printf partial > \"$last\"; exit 0", false,
+         "the copy is incomplete: SoX wrote 3 of 8820 sample frames"},
+        // The reason names a full disk only where SoX says so (or the disk is full).
         {"full disk",
-         "printf partial > \"$6\"; echo 'sox FAIL sox: No space left on device' >&2; exit 0", false,
-         "sox FAIL sox: No space left on device"},
-        {"error status", "printf partial > \"$6\"; echo 'sox WARN x' >&2; exit 2", false,
-         "sox WARN x"},
-        {"killed", "printf partial > \"$6\"; kill -9 $$", false, "SoX wrote no output"},
-        {"no output", "exit 0", false, "SoX wrote no output"},
+         "printf partial > \"$last\"; echo 'sox FAIL sox: No space left on device' >&2; exit 0",
+         false, "the copy is incomplete: the disk may be full"},
+        {"error status", "printf partial > \"$last\"; echo 'sox WARN x' >&2; exit 2", false,
+         "SoX cannot read this WAV: sox WARN x"},
+        {"killed", "printf partial > \"$last\"; kill -9 $$", false, "the copy is incomplete"},
+        {"no output", "exit 0", false, "the copy is incomplete: SoX wrote 0 of 8820 sample frames"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RunFixture f;
-        f.Plant(QStringLiteral("sox"), QByteArray("#!/bin/sh\n") + c.script + "\n");
+        f.Plant(QStringLiteral("sox"),
+                QByteArray("#!/bin/sh\nfor last; do :; done\n") + c.script + "\n");
         f.AddWav(QStringLiteral("a.wav"));
 
         test::ClickAndWait(f.run);
