@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "platform/FileSystem.h"
+
 namespace quenlyte {
 
 QString SystemTempFolder() {
@@ -22,10 +24,8 @@ QString DesktopLocation() {
 }
 
 namespace {
-QString Joined(QString folder, const QString& relative) {
-    const QChar separator = QDir::separator();
-    if (!folder.endsWith(separator)) folder += separator;  // a root keeps its own
-    return folder + QDir::toNativeSeparators(relative);
+QString Joined(const QString& folder, const QString& relative) {
+    return fs::Join(folder, QDir::toNativeSeparators(relative));
 }
 }  // namespace
 

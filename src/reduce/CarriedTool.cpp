@@ -21,7 +21,7 @@ namespace {
 constexpr int kResourceNotFound = 326;
 
 QString JoinPath(const QString& folder, const char* name) {
-    return folder + fs::Separator() + QString::fromLatin1(name);
+    return fs::Join(folder, QString::fromLatin1(name));
 }
 
 void RemoveToolFiles(const QString& folder) {

@@ -36,9 +36,7 @@ QString OutputFileName(const QString& sourcePath, OutputNaming naming) {
 }
 
 QString TargetPath(const QString& folderText, const QString& fileName) {
-    const QChar separator = fs::Separator();
-    if (folderText.endsWith(separator)) return folderText + fileName;
-    return folderText + separator + fileName;
+    return fs::Join(folderText, fileName);
 }
 
 std::vector<TargetName> NameTargets(const QStringList& sources, OutputNaming naming,
