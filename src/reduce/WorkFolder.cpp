@@ -23,6 +23,11 @@ namespace quenlyte {
 
 namespace {
 
+// The private folder's path below base: "quenlyte-<uid>".
+QString PrivateFolderPath(const QString& base) {
+    return fs::Join(base, QStringLiteral("quenlyte-") + QString::number(::geteuid()));
+}
+
 // An open folder; closing it releases any lock taken on it.
 class FolderHandle {
 public:
@@ -122,8 +127,7 @@ QString PreparePrivateFolder(const QString& base) {
         throw PlatformError(errors::kPathNotFound,
                             QStringLiteral("Path not found: no temporary folder"));
     }
-    const QString folder =
-        base + fs::Separator() + QStringLiteral("quenlyte-") + QString::number(::geteuid());
+    const QString folder = PrivateFolderPath(base);
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         throw ErrorFromErrno(errno, folder);
@@ -169,8 +173,7 @@ QString PrepareWorkFolder(const QString& base) {
 
 void RemoveLeftoverWorkFolders(const QString& base) {
     if (base.isEmpty()) return;
-    QString privateFolder =
-        base + fs::Separator() + QStringLiteral("quenlyte-") + QString::number(::geteuid());
+    QString privateFolder = PrivateFolderPath(base);
     if (!IsFolder(privateFolder)) return;
     try {
         privateFolder = PreparePrivateFolder(base);  // only a folder that passes its checks
