@@ -252,12 +252,7 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, IDialogs& dialogs
     CollectFolders(folders, recurse, dialogs, nullptr, nullptr);
 }
 
-bool HasUnsafeNameChars(const QString& name) {
-    // An undecodable byte shows as U+FFFD; a name that does not survive the round trip
-    // through the file system's encoding names a different file.
-    if (name.contains(QChar::ReplacementCharacter)) return true;
-    return QFile::decodeName(QFile::encodeName(name)) != name;
-}
+bool HasUnsafeNameChars(const QString& name) { return !fs::IsValidName(name); }
 
 void SortLikeFileManager(QStringList& names) {
     if (names.size() < 2) return;

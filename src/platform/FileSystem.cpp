@@ -47,6 +47,11 @@ namespace fs {
 
 QChar Separator() { return QDir::separator(); }
 
+bool IsValidName(const QString& name) {
+    return !name.contains(QChar::ReplacementCharacter) &&
+           QFile::decodeName(QFile::encodeName(name)) == name;
+}
+
 QString Join(const QString& folder, const QString& name) {
     if (folder.endsWith(Separator())) return folder + name;
     return folder + Separator() + name;

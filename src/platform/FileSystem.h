@@ -83,6 +83,11 @@ bool ForceRemove(const QString& path);
 // The native separator of this platform: "\" on Windows, "/" elsewhere.
 QChar Separator();
 
+// True when the name is valid text for the file system: it holds no undecodable byte (shown
+// as U+FFFD) and survives the round trip through the file system's encoding (a name that
+// does not names a different file).
+bool IsValidName(const QString& name);
+
 // A name inside a folder: the folder, one separator, the name.
 QString Join(const QString& folder, const QString& name);
 

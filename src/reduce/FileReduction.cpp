@@ -18,8 +18,7 @@ namespace {
 
 // Why a source cannot be read as a recording at all; empty when SoX may try.
 QString Refusal(const QString& source) {
-    if (source.contains(QChar::ReplacementCharacter) ||
-        QFile::decodeName(QFile::encodeName(source)) != source) {
+    if (!fs::IsValidName(source)) {
         return QStringLiteral("the file name is not valid text");
     }
     const QFileInfo info(source);
