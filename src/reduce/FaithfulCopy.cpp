@@ -181,15 +181,17 @@ QByteArray DataChunkHead(qint64 audioBytes, bool rf64) {
     return head;
 }
 
+bool IsFaithfulSource(const WavLayout& layout) {
+    return layout.isWav && layout.FramesCountable() && layout.channels > 0 &&
+           layout.blockAlign % layout.channels == 0 && layout.BytesPerSample() <= 8;
+}
+
 FaithfulPlan PlanFaithfulCopy(const QString& source) {
     FaithfulPlan plan;
     plan.source = source;
     plan.layout = ReadWavLayout(source);
     const WavLayout& layout = plan.layout;
-    if (!layout.isWav || !layout.FramesCountable() || layout.blockAlign % layout.channels != 0 ||
-        layout.BytesPerSample() > 8) {
-        return plan;  // as before: SoX tries, and says why it cannot
-    }
+    if (!IsFaithfulSource(layout)) return plan;  // as before: SoX tries, and says why it cannot
     plan.faithful = true;
     const qint64 frames = layout.Frames();
     if (layout.channels == 1) {

@@ -41,6 +41,10 @@ struct FaithfulPlan {
     QStringList warnings;
 };
 
+// Whether a source with this layout gets a faithful copy: a PCM or float WAV whose audio
+// this program walks. Other files are reduced as before (PlanReduction / JudgeReduction).
+bool IsFaithfulSource(const WavLayout& layout);
+
 // Walks the source's chunks and looks at its samples once (libsndfile), then decides.
 // Starts no process.
 FaithfulPlan PlanFaithfulCopy(const QString& source);

@@ -46,8 +46,11 @@ struct ReductionJob::FileRun {
     int index = -1;
     FilePlan plan;
     FaithfulPlan faithful;
-    QString soxOutput;  // SoX's raw samples for the faithful copy, in the work folder
+    bool looked = false;  // the look at the samples is done: faithful holds the plan
+    QString soxOutput;    // SoX's raw samples for the faithful copy, in the work folder
     std::unique_ptr<RunAndWait> run;
+    bool soxEnded = false;  // SoX ran and ended before the look was done
+    RunOutcome soxOutcome;
 };
 
 // Work of one file done on a worker thread; its result is read on this thread once done.
@@ -210,12 +213,32 @@ void ReductionJob::Launch() {
         Judge(index, plan, notRun);
         return;
     }
-    // The look at the source reads every sample: a worker does it, then the file goes on.
+    // The look at the source reads every sample: a worker does it. Most sources with more
+    // than one channel need SoX's mix, so SoX starts at once beside the look (another core)
+    // and is stopped when the look finds it is not needed.
     FileRun* file = running.get();
     mRunning.push_back(std::move(running));
-    StartWork(file->index, [source = plan.source](WorkTask& task) {
-        task.faithful = PlanFaithfulCopy(source);
-    }, [this](int at, WorkTask& task) { Looked(at, task); });
+    FaithfulPlan early;
+    early.source = file->plan.source;
+    early.layout = ReadWavLayout(early.source);
+    if (IsFaithfulSource(early.layout) && early.layout.channels > 1) {
+        early.faithful = true;
+        StartSox(index, FaithfulSoxArguments(early, RawOutput(*file)));
+    }
+    StartWork(
+        index, [source = file->plan.source](WorkTask& task) {
+            task.faithful = PlanFaithfulCopy(source);
+        },
+        [this](int at, WorkTask& task) { Looked(at, task); });
+}
+
+// Where SoX writes the faithful copy's raw mix: beside the copy in the work folder.
+QString ReductionJob::RawOutput(FileRun& file) {
+    if (file.soxOutput.isEmpty() && !file.plan.output.isEmpty()) {
+        file.soxOutput = file.plan.output + QStringLiteral(".raw");
+        mOutputs.insert(file.soxOutput);
+    }
+    return file.soxOutput;
 }
 
 void ReductionJob::Looked(int index, WorkTask& task) {
@@ -226,25 +249,37 @@ void ReductionJob::Looked(int index, WorkTask& task) {
         return;
     }
     file->faithful = std::move(task.faithful);
+    file->looked = true;
     mOutcomes[index].mix = MixText(file->faithful);
-    if (file->faithful.faithful && !file->faithful.runSox) {
+    const FaithfulPlan& faithful = file->faithful;
+    if (faithful.faithful && !faithful.runSox) {
+        // SoX started beside the look is not needed: stopped, its output thrown away.
+        if (file->run) {
+            // Its end is of no interest any more; it goes (a SoX still at work is killed).
+            disconnect(file->run.get(), nullptr, this, nullptr);
+            file->run.release()->deleteLater();
+        }
+        if (!file->soxOutput.isEmpty()) {
+            DeleteTempFile(file->soxOutput);
+            mOutputs.remove(file->soxOutput);
+            file->soxOutput.clear();
+        }
         WriteCopy(index, RunOutcome());
         return;
     }
-    StartSox(index);
+    if (faithful.faithful && file->soxEnded) {
+        WriteCopy(index, file->soxOutcome);
+        return;
+    }
+    if (file->run) return;  // SoX is at work; its end goes on with the file
+    StartSox(index, faithful.faithful ? FaithfulSoxArguments(faithful, RawOutput(*file))
+                                      : file->plan.arguments);
 }
 
-// Starts SoX for the file: the faithful copy's raw mix, or (a source this program does not
-// walk) SoX's own copy as before.
-void ReductionJob::StartSox(int index) {
+// Starts SoX for the file with the arguments: the faithful copy's raw mix, or (a source this
+// program does not walk) SoX's own copy as before.
+void ReductionJob::StartSox(int index, const QStringList& arguments) {
     FileRun* file = Find(index);
-    const FilePlan& plan = file->plan;
-    QStringList arguments = plan.arguments;
-    if (file->faithful.faithful) {
-        file->soxOutput = plan.output + QStringLiteral(".raw");
-        mOutputs.insert(file->soxOutput);
-        arguments = FaithfulSoxArguments(file->faithful, file->soxOutput);
-    }
     RunRequest request;
     request.program = mTool.program;
     request.arguments = arguments;
@@ -259,7 +294,11 @@ void ReductionJob::StartSox(int index) {
     file->run = std::make_unique<RunAndWait>(request);
     connect(file->run.get(), &RunAndWait::Ended, this,
             [this, index](const RunOutcome& outcome) { SoxEnded(index, outcome); });
-    if (!file->run->Start()) SoxEnded(index, file->run->Outcome());
+    if (!file->run->Start()) {
+        const RunOutcome notStarted = file->run->Outcome();
+        file->run.reset();
+        SoxEnded(index, notStarted);
+    }
 }
 
 // The faithful copy is written (and judged) by a worker: it reads and writes every sample.
@@ -354,6 +393,12 @@ void ReductionJob::SoxEnded(int index, const RunOutcome& outcome) {
     if (file == nullptr) return;
     // The waiter is in the middle of telling this; it goes once that is over.
     if (file->run) file->run.release()->deleteLater();
+    if (!file->looked) {
+        // SoX started beside the look and was quicker: the file goes on once it is looked at.
+        file->soxEnded = true;
+        file->soxOutcome = outcome;
+        return;
+    }
     if (file->faithful.faithful) {
         WriteCopy(index, outcome);
         return;

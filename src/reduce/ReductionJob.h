@@ -106,7 +106,8 @@ private:
     void Launch();
     void DropCopies();
     void Looked(int index, WorkTask& task);
-    void StartSox(int index);
+    void StartSox(int index, const QStringList& arguments);
+    QString RawOutput(FileRun& file);
     void SoxEnded(int index, const RunOutcome& outcome);
     void WriteCopy(int index, const RunOutcome& outcome);
     void Written(int index, WorkTask& task);
