@@ -59,6 +59,11 @@ public:
     Fd& operator=(const Fd&) = delete;
     int Get() const { return mFd; }
     bool Valid() const { return mFd >= 0; }
+    // Holds fd instead of what it held.
+    void Reset(int fd) {
+        Close();
+        mFd = fd;
+    }
     // Closes now; returns the close error (0 when none).
     int Close() {
         if (mFd < 0) return 0;
@@ -217,7 +222,7 @@ QString DeferredSync::SyncAll() {
 }
 
 PlaceResult PlaceCopy(const QString& copy, const QString& source, const QString& target,
-                      PlaceMode mode, DeferredSync* deferred) {
+                      PlaceMode mode, DeferredSync* deferred, bool takeCopy) {
     const QString folder = FolderOf(target);
     const QByteArray name = Native(LastName(target));
     Fd dirFd(::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -260,8 +265,19 @@ PlaceResult PlaceCopy(const QString& copy, const QString& source, const QString&
         return Failure(err, path);
     };
 
-    if (const int err = CopyBytes(in.Get(), out.Get()); err != 0) {
-        return fail(err, err == ENOSPC || err == EFBIG || err == EDQUOT ? target : copy);
+    // A copy that is ours to give up is moved beside the target when both lie on one file
+    // system (it takes the temporary name), which copies no data.
+    bool moved = false;
+    if (takeCopy && ::renameat(AT_FDCWD, Native(copy).constData(), dirFd.Get(),
+                               tempName.constData()) == 0) {
+        out.Reset(::openat(dirFd.Get(), tempName.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+        if (!out.Valid()) return fail(errno, target);
+        moved = true;
+    }
+    if (!moved) {
+        if (const int err = CopyBytes(in.Get(), out.Get()); err != 0) {
+            return fail(err, err == ENOSPC || err == EFBIG || err == EDQUOT ? target : copy);
+        }
     }
 
     if (replacesFile) {
@@ -326,7 +342,8 @@ void DeferredSync::Add(const QString& folder) { Q_UNUSED(folder); }
 QString DeferredSync::SyncAll() { return {}; }
 
 PlaceResult PlaceCopy(const QString& copy, const QString& source, const QString& target,
-                      PlaceMode mode, DeferredSync* deferred) {
+                      PlaceMode mode, DeferredSync* deferred, bool takeCopy) {
+    Q_UNUSED(takeCopy);
     Q_UNUSED(source);
     Q_UNUSED(deferred);
     PlaceResult result;

@@ -64,10 +64,12 @@ struct PlaceResult {
 // attributes instead of the source's bits; a read-only file is replaced only where this
 // process could write to it. With `deferred`, the copy's data and folder entry are synced
 // by deferred->SyncAll() later; without, each is synced here. A replaced regular file is
-// always synced before the rename, so a crash never leaves neither file.
+// always synced before the rename, so a crash never leaves neither file. With takeCopy the
+// copy is the caller's to give up: on the target's file system it is moved into place
+// instead of copied (it is gone afterwards, also when the placing then fails).
 // Never throws.
 PlaceResult PlaceCopy(const QString& copy, const QString& source, const QString& target,
-                      PlaceMode mode, DeferredSync* deferred = nullptr);
+                      PlaceMode mode, DeferredSync* deferred = nullptr, bool takeCopy = false);
 
 // The attribute names of PlaceResult::notCarried joined for a row's note: "" when none,
 // else "Saved without: owner and group, ACL".

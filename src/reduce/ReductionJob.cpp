@@ -449,7 +449,8 @@ void ReductionJob::Place(int index, const QString& copy) {
     mCopies.insert(index, task);
     TargetRules* rules = mRules;
     mCopying.start([this, rules, index, task] {
-        task->saved = rules->Save(index, task->copy);
+        // The copy in the work folder is given up: moved into place where it can be.
+        task->saved = rules->Save(index, task->copy, true);
         task->finished = true;
         QMetaObject::invokeMethod(this, [this, index] { CopyEnded(index); },
                                   Qt::QueuedConnection);

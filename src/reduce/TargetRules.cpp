@@ -162,7 +162,7 @@ int TargetRules::OwnSourcesReplaced() const {
     return count;
 }
 
-SaveOutcome TargetRules::Save(int row, const QString& copy) {
+SaveOutcome TargetRules::Save(int row, const QString& copy, bool takeCopy) {
     const TargetDecision& decision = mDecisions.at(static_cast<size_t>(row));
     const Row& r = mRows.at(static_cast<size_t>(row));
     SaveOutcome outcome;
@@ -190,7 +190,8 @@ SaveOutcome TargetRules::Save(int row, const QString& copy) {
         mode = fs::PlaceMode::Replace;
     }
     const fs::PlaceResult placed =
-        fs::PlaceCopy(copy, r.source, r.target, mode, mPolicy.deferSync ? &mDeferred : nullptr);
+        fs::PlaceCopy(copy, r.source, r.target, mode, mPolicy.deferSync ? &mDeferred : nullptr,
+                      takeCopy);
     switch (placed.status) {
         case fs::PlaceResult::Status::Placed:
             outcome.saved = true;

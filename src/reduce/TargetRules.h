@@ -110,7 +110,8 @@ public:
     // again what may have changed since: a replaced source must be unchanged, a new name
     // must still be free (taken atomically), a replaced file must not have become another
     // row's source. Rows may be saved from several threads at once, each row once.
-    SaveOutcome Save(int row, const QString& copy);
+    // With takeCopy the copy is the caller's to give up (it may be moved into place).
+    SaveOutcome Save(int row, const QString& copy, bool takeCopy = false);
 
     // Puts every deferred sync on disk. Call once after the last Save and before saying
     // the save is done; returns "" or the system's reason (then nothing is sure on disk).

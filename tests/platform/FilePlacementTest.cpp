@@ -43,9 +43,11 @@ QStringList Entries(const QString& folder) {
                                   QDir::NoDotAndDotDot);
 }
 
-// Every copy takes its source's permission bits without execute, and its modification time.
+// Every copy takes its source's permission bits without execute, and its modification time,
+// whether its bytes are copied or (a copy given up on the same file system) it is moved.
 TEST(FilePlacement, ANewCopyTakesTheSourcesBitsAndTime) {
     const mode_t cases[][2] = {{0600, 0600}, {0644, 0644}, {0755, 0644}, {0440, 0440}};
+    for (const bool takeCopy : {false, true})
     for (const auto& c : cases) {
         test::Sandbox box;
         const QString source = box.MakeFile(QStringLiteral("in/x.wav"), "stereo");
@@ -54,9 +56,11 @@ TEST(FilePlacement, ANewCopyTakesTheSourcesBitsAndTime) {
         const QString copy = box.MakeFile(QStringLiteral("work/copy.wav"), "mono");
         const QString target = box.MakeFolder(QStringLiteral("out")) + QStringLiteral("/x.wav");
 
-        const fs::PlaceResult result = fs::PlaceCopy(copy, source, target, PlaceMode::NewName);
+        const fs::PlaceResult result =
+            fs::PlaceCopy(copy, source, target, PlaceMode::NewName, nullptr, takeCopy);
 
         ASSERT_EQ(result.status, Status::Placed) << S(result.error);
+        EXPECT_EQ(QFileInfo::exists(copy), !takeCopy);
         EXPECT_TRUE(result.notCarried.isEmpty()) << S(result.notCarried.join(QLatin1Char(',')));
         const struct stat st = StatOf(target);
         EXPECT_EQ(st.st_mode & 07777, c[1]) << std::oct << c[0];
