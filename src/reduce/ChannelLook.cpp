@@ -103,6 +103,27 @@ ChannelLook LookAtChannels(const QString& path, qint64 expectedFrames) {
             }
         }
     };
+    // Two integer channels, by far the most common source: the same sums without branches
+    // in the loop, so the compiler keeps it tight.
+    double square0 = 0, square1 = 0;
+    qint64 peak0 = 0, peak1 = 0;
+    quint32 differs = 0;
+    auto scanStereo = [&](const int* frame, sf_count_t got) {
+        for (sf_count_t f = 0; f < got; ++f, frame += 2) {
+            const qint64 left = frame[0];
+            const qint64 right = frame[1];
+            peak0 = std::max(peak0, left < 0 ? -left : left);
+            peak1 = std::max(peak1, right < 0 ? -right : right);
+            const double l = static_cast<double>(left);
+            const double r = static_cast<double>(right);
+            square0 += l * l;
+            square1 += r * r;
+            const double mix = (l + r) * scale;
+            mixSquares += mix * mix;
+            differs |= static_cast<quint32>(frame[0] ^ frame[1]);
+        }
+    };
+    const bool stereoInts = !look.isFloat && n == 2;
     for (;;) {
         const sf_count_t got = look.isFloat ? sf_readf_double(file, block.data(), kBlockFrames)
                                             : sf_readf_int(file, ints.data(), kBlockFrames);
@@ -110,9 +131,18 @@ ChannelLook LookAtChannels(const QString& path, qint64 expectedFrames) {
         look.frames += got;
         if (look.isFloat) {
             scan(block.data(), got);
+        } else if (stereoInts) {
+            scanStereo(ints.data(), got);
         } else {
             scan(ints.data(), got);
         }
+    }
+    if (stereoInts) {
+        peaks[0] = static_cast<double>(peak0);
+        peaks[1] = static_cast<double>(peak1);
+        squares[0] = square0;
+        squares[1] = square1;
+        identical = differs == 0;
     }
     for (int c = 0; c < n; ++c) {
         look.peak[c] = peaks[c] * unit;

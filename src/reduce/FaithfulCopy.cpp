@@ -1,6 +1,9 @@
 #include "reduce/FaithfulCopy.h"
 
 #include <sndfile.h>
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 #include <QFile>
 #include <QtEndian>
@@ -59,6 +62,28 @@ qint64 ChunkBytes(const CarriedChunk& chunk) { return 8 + chunk.size + (chunk.si
 
 // Copies length bytes from `from` at offset to `to`; false on a short read or write.
 bool CopyRange(QFile& from, qint64 offset, qint64 length, QFile& to) {
+#ifdef Q_OS_LINUX
+    // The kernel copies between the files without passing the bytes through this program;
+    // where it cannot (another kind of file system), the loop below does.
+    if (length > 0 && to.flush()) {
+        loff_t in = offset;
+        const qint64 start = to.pos();
+        qint64 left = length;
+        while (left > 0) {
+            const ssize_t n = ::copy_file_range(from.handle(), &in, to.handle(), nullptr,
+                                                static_cast<size_t>(left), 0);
+            if (n <= 0) break;
+            left -= n;
+        }
+        if (left < length) {
+            // Whatever was copied stays; the file's own position follows the kernel's.
+            if (!to.seek(start + (length - left))) return false;
+            if (left == 0) return true;
+            offset += length - left;
+            length = left;
+        }
+    }
+#endif
     if (!from.seek(offset)) return false;
     std::vector<char> buffer(static_cast<size_t>(std::min(length, kCopyBlock)) + 1);
     while (length > 0) {
