@@ -22,7 +22,6 @@
 namespace quenlyte {
 
 namespace {
-const QString kLocation = QStringLiteral("in Tolvane2021/08/31.Form1.");
 const QString kListTip = QStringLiteral(
     "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
     "window to reveal full names.");
@@ -79,7 +78,7 @@ Form1::Form1(Services& services, QWidget* parent) : QWidget(parent), mServices(s
 Form1::~Form1() = default;
 
 void Form1::Form_Load() {
-    ErrorTrap trap(mServices.dialogs, kLocation + QStringLiteral("Form_Load "));
+    ErrorTrap trap(mServices.dialogs, Form1Location() + QStringLiteral("Form_Load "));
     trap.Step(100, [&] { ApplyMainSkin(); });
     LoadCaptionIconAndPointer(trap, this, *mPointerBinder, mServices.environment);
     trap.Step(110, [&] { OpenHomePageAtRandom(); });
@@ -115,7 +114,7 @@ void Form1::PushButton3_Click() {
 }
 
 void Form1::PushButton5_Click() {
-    ErrorTrap trap(mServices.dialogs, kLocation + QStringLiteral("PushButton5_Click "));
+    ErrorTrap trap(mServices.dialogs, Form1Location() + QStringLiteral("PushButton5_Click "));
     trap.Step(100, [&] {
         mServices.dialogs.MessageBox(
             QStringLiteral("Questions? Please contact Team Brennwick at ") + contact::kContactPage,

@@ -7,6 +7,9 @@
 
 namespace quenlyte {
 
+QString Form1Location() { return QStringLiteral("in Tolvane2021/08/31.Form1."); }
+QString Form2Location() { return QStringLiteral("in Tolvane2021/08/31.Form2."); }
+
 const QString ErrorTrap::kCaption = QStringLiteral("Application Error");
 
 ErrorTrap::ErrorTrap(IDialogs& dialogs, QString location)

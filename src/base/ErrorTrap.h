@@ -38,6 +38,11 @@ private:
     QString mLocation;
 };
 
+// The start of the location text of every handler of each window; the handler's name and a
+// space follow ("in Tolvane2021/08/31.Form1.PushButton2_Click ").
+QString Form1Location();
+QString Form2Location();
+
 // The description of the exception being handled (call only inside a catch block).
 QString CurrentExceptionDescription();
 

@@ -21,7 +21,7 @@ constexpr int kMaxFileNameChars = 30000;
 
 void AddFilesFromDialog(Services& services, FileListModel& list, QObject* owner) {
     ErrorTrap trap(services.dialogs,
-                   QStringLiteral("in Tolvane2021/08/31.Form1.PushButton1_Click "));
+                   Form1Location() + QStringLiteral("PushButton1_Click "));
     QStringList chosen;
     bool tooMany = false;
     trap.Step(100, [&] {

@@ -16,7 +16,7 @@ bool RemoveSelectedEntry(FileListModel& list, const PointerState& pointer, int s
 }
 
 void ClearList(IDialogs& dialogs, FileListModel& list, const PointerState& pointer) {
-    ErrorTrap trap(dialogs, QStringLiteral("in Tolvane2021/08/31.Form1.PushButton7_Click "));
+    ErrorTrap trap(dialogs, Form1Location() + QStringLiteral("PushButton7_Click "));
     if (pointer.IsBusy()) return;
     trap.Step(100, [&] { list.Clear(); });
 }

@@ -31,7 +31,7 @@ const int kFolderNameLimit = NAME_MAX + 1;  // NAME_MAX does not
 namespace {
 const QString kScanLocation =
     QStringLiteral("in Durnholt2021/08/31.AddFolder.GetSubDirectories2016 ");
-const QString kAddAllLocation = QStringLiteral("in Tolvane2021/08/31.Form1.PushButton3_Click ");
+const QString kAddAllLocation = Form1Location() + QStringLiteral("PushButton3_Click ");
 const QString kPickerTitle = QStringLiteral("Please select folder:");
 
 constexpr int kHiddenSystemFolder = fs::attr::kDirectory | fs::attr::kSystem | fs::attr::kHidden;

@@ -109,7 +109,7 @@ void LoadSampleFiles(Services& services, FileListModel& list) {
 
 void LoadSampleFilesClick(Services& services, FileListModel& list) {
     ErrorTrap trap(services.dialogs,
-                   QStringLiteral("in Tolvane2021/08/31.Form1.PushButton8_Click "));
+                   Form1Location() + QStringLiteral("PushButton8_Click "));
     trap.Step(100, [&] { LoadSampleFiles(services, list); });
 }
 

@@ -11,7 +11,7 @@
 namespace quenlyte {
 
 const QString ReductionRun::kLocation =
-    QStringLiteral("in Tolvane2021/08/31.Form1.PushButton2_Click ");
+    Form1Location() + QStringLiteral("PushButton2_Click ");
 
 ReductionRun::ReductionRun(Services& services, FileListModel& files, IProgressView& bar,
                            PointerState& pointer, IReductionHost& host)

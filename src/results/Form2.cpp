@@ -84,7 +84,7 @@ Form2::Form2(Services& services, QWidget* mainWindow)
 }
 
 void Form2::Form_Load() {
-    ErrorTrap trap(mServices.dialogs, QStringLiteral("in Tolvane2021/08/31.Form2.Form_Load "));
+    ErrorTrap trap(mServices.dialogs, Form2Location() + QStringLiteral("Form_Load "));
     trap.Step(100, [&] { ApplyWindowColors(this); });
     LoadCaptionIconAndPointer(trap, this, *mPointerBinder, mServices.environment);
     trap.Step(110, [&] {
@@ -113,7 +113,7 @@ void Form2::PushButton7_Click() {
 
 void Form2::PushButton8_Click() {
     ErrorTrap trap(mServices.dialogs,
-                   QStringLiteral("in Tolvane2021/08/31.Form2.PushButton8_Click "));
+                   Form2Location() + QStringLiteral("PushButton8_Click "));
     mSaveStopped = mSaving;
     DeleteTempOutputs(trap, 104);
     trap.Step(112, [&] { mMainWindow->show(); });
@@ -122,7 +122,7 @@ void Form2::PushButton8_Click() {
 
 void Form2::closeEvent(QCloseEvent* event) {
     ErrorTrap trap(mServices.dialogs,
-                   QStringLiteral("in Tolvane2021/08/31.Form2.Form_QueryUnload "));
+                   Form2Location() + QStringLiteral("Form_QueryUnload "));
     mSaveStopped = mSaving;
     DeleteTempOutputs(trap, 102);
     // The closing is never cancelled; the hidden main window is not closed separately.

@@ -53,7 +53,7 @@ QString ReplaceQuestion(int count) {
 }  // namespace
 
 void SaveResults(const ISaveSource& source, IDialogs& dialogs) {
-    ErrorTrap trap(dialogs, QStringLiteral("in Tolvane2021/08/31.Form2.PushButton6_Click "));
+    ErrorTrap trap(dialogs, Form2Location() + QStringLiteral("PushButton6_Click "));
 
     if (!trap.Test(106, [&] { return IsFolderPath(source.TargetFolderText()); })) {
         trap.Step(142, [&] {
@@ -133,7 +133,7 @@ void SaveResults(const ISaveSource& source, IDialogs& dialogs) {
 void PickOutputFolder(Services& services, QObject* owner,
                       const std::function<void(const QString&)>& setFolderText) {
     ErrorTrap trap(services.dialogs,
-                   QStringLiteral("in Tolvane2021/08/31.Form2.PushButton7_Click "));
+                   Form2Location() + QStringLiteral("PushButton7_Click "));
     QString picked;
     trap.Step(100, [&] {
         const QString start = services.settings.Get(keys::kLastFolderDot, QString());
