@@ -10,6 +10,74 @@ namespace {
 // The most files reduced at once: each is a running SoX, so more than this only crowds
 // the machine.
 constexpr int kMaxJobs = 1024;
+
+// The options by name; those marked take a value (the next argument, "=value" or, for a
+// short one, the rest of its argument).
+struct Known {
+    const char* shortName;
+    const char* longName;
+    bool value;
+};
+constexpr Known kKnown[] = {
+    {"h", "help", false},         {nullptr, "version", false},
+    {"o", "output", true},        {nullptr, "keep-names", false},
+    {nullptr, "keep-folders", false}, {nullptr, "replace-originals", false},
+    {nullptr, "overwrite", false}, {nullptr, "mix", true},
+    {"j", "jobs", true},          {nullptr, "files-from", true},
+    {"0", "null", false},         {"n", "dry-run", false},
+    {"q", "quiet", false},        {"v", "verbose", false},
+    {nullptr, "json", false},
+};
+
+const Known* FindShort(QChar c) {
+    for (const Known& known : kKnown) {
+        if (known.shortName != nullptr && c == QLatin1Char(known.shortName[0])) return &known;
+    }
+    return nullptr;
+}
+
+const Known* FindLong(QStringView name) {
+    for (const Known& known : kKnown) {
+        if (name == QLatin1String(known.longName)) return &known;
+    }
+    return nullptr;
+}
+
+// The first argument that is no option of ours, named whole; "" when every one is known.
+// (The parser itself would split "-dash.wav" into the letters it does not know.)
+QString UnknownOption(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--")) break;
+        if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-'))) continue;
+        if (argument.startsWith(QLatin1String("--"))) {
+            const qsizetype equals = argument.indexOf(QLatin1Char('='));
+            const Known* known = FindLong(QStringView(argument).mid(2, equals < 0 ? -1 : equals - 2));
+            if (known == nullptr) return argument;
+            if (known->value && equals < 0) ++i;
+            continue;
+        }
+        for (qsizetype c = 1; c < argument.size(); ++c) {
+            const Known* known = FindShort(argument[c]);
+            if (known == nullptr) return argument;
+            if (known->value) {
+                if (c + 1 == argument.size()) ++i;
+                break;
+            }
+        }
+    }
+    return QString();
+}
+
+bool IsMix(const QString& mix) {
+    if (mix == QLatin1String("auto") || mix == QLatin1String("average") ||
+        mix == QLatin1String("left") || mix == QLatin1String("right")) {
+        return true;
+    }
+    bool number = false;
+    const int channel = mix.toInt(&number);
+    return number && channel >= 1 && !mix.startsWith(QLatin1Char('+'));
+}
 }  // namespace
 
 ParsedArguments ParseArguments(const QStringList& arguments, int defaultJobs) {
@@ -24,6 +92,11 @@ ParsedArguments ParseArguments(const QStringList& arguments, int defaultJobs) {
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QString(), QStringLiteral("DIR"));
     const QCommandLineOption keepNames(QStringLiteral("keep-names"));
+    const QCommandLineOption keepFolders(QStringLiteral("keep-folders"));
+    const QCommandLineOption mix(QStringLiteral("mix"), QString(), QStringLiteral("MODE"));
+    const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption verbose(
+        QStringList{QStringLiteral("v"), QStringLiteral("verbose")});
     const QCommandLineOption replaceOriginals(QStringLiteral("replace-originals"));
     const QCommandLineOption overwrite(QStringLiteral("overwrite"));
     const QCommandLineOption jobs(QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
@@ -33,9 +106,15 @@ ParsedArguments ParseArguments(const QStringList& arguments, int defaultJobs) {
     const QCommandLineOption nul(QStringList{QStringLiteral("0"), QStringLiteral("null")});
     const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
     const QCommandLineOption dryRun(QStringList{QStringLiteral("n"), QStringLiteral("dry-run")});
-    parser.addOptions(
-        {help, version, output, keepNames, replaceOriginals, overwrite, jobs, filesFrom, nul, quiet, dryRun});
+    parser.addOptions({help, version, output, keepNames, keepFolders, replaceOriginals, overwrite,
+                       mix, jobs, filesFrom, nul, quiet, dryRun, json, verbose});
 
+    const QString unknown = UnknownOption(arguments);
+    if (!unknown.isEmpty()) {
+        parsed.error = QStringLiteral("unknown option '") + unknown +
+                       QStringLiteral("' (use -- before a file name that begins with -)");
+        return parsed;
+    }
     if (!parser.parse(arguments)) {
         parsed.error = parser.errorText();
         return parsed;
@@ -56,8 +135,22 @@ ParsedArguments ParseArguments(const QStringList& arguments, int defaultJobs) {
     options.keepNames = parser.isSet(keepNames);
     options.replaceOriginals = parser.isSet(replaceOriginals);
     options.overwrite = parser.isSet(overwrite);
+    options.keepFolders = parser.isSet(keepFolders);
+    options.json = parser.isSet(json);
+    options.verbose = parser.isSet(verbose);
+    if (parser.isSet(mix)) {
+        options.mix = parser.value(mix);
+        if (!IsMix(options.mix)) {
+            parsed.error = QStringLiteral(
+                               "--mix needs auto, average, left, right or a channel number "
+                               "from 1, not '") +
+                           options.mix + QStringLiteral("'.");
+            return parsed;
+        }
+    }
     options.quiet = parser.isSet(quiet);
     options.dryRun = parser.isSet(dryRun);
+    options.jobsGiven = parser.isSet(jobs);
     if (parser.isSet(jobs)) {
         bool number = false;
         options.jobs = parser.value(jobs).toInt(&number);
@@ -73,6 +166,10 @@ ParsedArguments ParseArguments(const QStringList& arguments, int defaultJobs) {
         parsed.error = QStringLiteral("--files-from needs a file name, or - for standard input.");
     } else if (options.nulSeparated && options.filesFrom.isEmpty()) {
         parsed.error = QStringLiteral("-0 applies to --files-from, which is not given.");
+    } else if (options.replaceOriginals && !options.keepNames) {
+        parsed.error = QStringLiteral(
+            "--replace-originals needs --keep-names: without it each copy is named "
+            "x-reduced.wav and no original is ever replaced.");
     } else if (options.paths.isEmpty() && options.filesFrom.isEmpty()) {
         parsed.error = QStringLiteral("No files or folders given.");
     } else if (parser.isSet(output) && options.outputFolder.isEmpty()) {
