@@ -255,12 +255,52 @@ private:
     Tally mTally;
 };
 
+// Where each input's copy goes, worked out when asked: a long list keeps only its paths.
+// With --keep-folders and -o, a file found in a folder argument keeps its path below it.
+class Namer {
+public:
+    Namer(const CliOptions& options, const Inputs& inputs)
+        : mInputs(inputs),
+          mNaming(options.keepNames ? OutputNaming::SourceName : OutputNaming::Reduced),
+          mOutput(options.outputFolder),
+          mKeepFolders(options.keepFolders && !options.outputFolder.isEmpty()) {}
+
+    int Count() const { return static_cast<int>(mInputs.files.size()); }
+
+    TargetName Name(int i) const {
+        TargetName name = NameTargets({mInputs.files[i]}, mNaming, mOutput).front();
+        const int origin = mInputs.origins[static_cast<size_t>(i)];
+        if (!mKeepFolders || origin < 0) return name;
+        const QChar separator = fs::Separator();
+        const QString& folder = mInputs.folders[origin];
+        const qsizetype start = folder.endsWith(separator) ? folder.size() : folder.size() + 1;
+        const QString relative = name.shown.mid(start);
+        const qsizetype last = relative.lastIndexOf(separator);
+        const QString targetFolder =
+            last < 0 ? mOutput : TargetPath(mOutput, relative.left(last));
+        name.targetShown = TargetPath(targetFolder, FileNameFromPath(name.target));
+        name.target =
+            QDir::toNativeSeparators(QDir::current().absoluteFilePath(name.targetShown));
+        return name;
+    }
+
+    bool KeepsFolders(int i) const {
+        return mKeepFolders && mInputs.origins[static_cast<size_t>(i)] >= 0;
+    }
+
+private:
+    const Inputs& mInputs;
+    const OutputNaming mNaming;
+    const QString mOutput;
+    const bool mKeepFolders;
+};
+
 // Shows the shared run on the console: the progress line as files start, a record per file
 // as the run tells them (in input order).
 class RunView {
 public:
-    RunView(const CliOptions& options, const std::vector<TargetName>& names, ReductionJob& job,
-            Records& records, Console& console)
+    RunView(const CliOptions& options, const Namer& names, ReductionJob& job, Records& records,
+            Console& console)
         : mOptions(options), mNames(names), mRecords(records), mConsole(console) {
         QObject::connect(&job, &ReductionJob::FileStarted, &job,
                          [this](const FileStart& start) { Started(start); });
@@ -296,7 +336,7 @@ private:
         mNext = outcome.index + 1;
         mRunning.remove(outcome.index);
         mRecords.ProblemsBefore(outcome.index);
-        const TargetName& name = mNames[outcome.index];
+        const TargetName name = mNames.Name(outcome.index);
         Record record;
         record.source = name.shown;
         record.before = outcome.sizeBefore;
@@ -330,7 +370,7 @@ private:
         mRecords.ProblemsBefore(index);
         Record record;
         record.status = QStringLiteral("interrupted");
-        record.source = mNames[index].shown;
+        record.source = mNames.Name(index).shown;
         record.before = mRunning.value(index, -1);
         record.note = QStringLiteral("the run was stopped before this file was done");
         mRecords.Write(record);
@@ -340,12 +380,12 @@ private:
 
     void ShowProgress() {
         if (mOptions.quiet || mLastStarted < 0) return;
-        mConsole.Progress(mDone, static_cast<int>(mNames.size()),
-                          FileNameFromPath(mNames[mLastStarted].shown));
+        mConsole.Progress(mDone, mNames.Count(),
+                          FileNameFromPath(mNames.Name(mLastStarted).shown));
     }
 
     const CliOptions& mOptions;
-    const std::vector<TargetName>& mNames;
+    const Namer& mNames;
     Records& mRecords;
     Console& mConsole;
     QHash<int, qint64> mRunning;  // files started and not yet done, with their sizes
@@ -355,10 +395,10 @@ private:
 };
 
 // -n: what would be written where; nothing is written, SoX is not prepared.
-void DryRun(const std::vector<TargetName>& names, const TargetRules& rules, Records& records) {
-    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+void DryRun(const Namer& names, const TargetRules& rules, Records& records) {
+    for (int i = 0; i < names.Count(); ++i) {
         records.ProblemsBefore(i);
-        const TargetName& name = names[i];
+        const TargetName name = names.Name(i);
         const TargetDecision& decision = rules.Decisions().at(i);
         QString refusal = decision.reason;
         if (refusal.isEmpty()) refusal = PlanReduction(name.source, name.target).refusal;
@@ -376,27 +416,7 @@ void DryRun(const std::vector<TargetName>& names, const TargetRules& rules, Reco
         }
         records.Write(record);
     }
-    records.ProblemsBefore(static_cast<int>(names.size()));
-}
-
-// With --keep-folders and -o, a file found in a folder argument keeps its path below it.
-void KeepFolders(std::vector<TargetName>& names, const Inputs& inputs, const QString& output) {
-    const QChar separator = fs::Separator();
-    for (size_t i = 0; i < names.size(); ++i) {
-        const int origin = inputs.origins[i];
-        if (origin < 0) continue;
-        const QString& folder = inputs.folders[origin];
-        const QString& file = names[i].shown;
-        const qsizetype start = folder.endsWith(separator) ? folder.size() : folder.size() + 1;
-        const QString relative = file.mid(start);
-        const qsizetype last = relative.lastIndexOf(separator);
-        const QString subfolder = last < 0 ? QString() : relative.left(last);
-        const QString targetFolder =
-            subfolder.isEmpty() ? output : TargetPath(output, subfolder);
-        names[i].targetShown = TargetPath(targetFolder, FileNameFromPath(names[i].target));
-        names[i].target =
-            QDir::toNativeSeparators(QDir::current().absoluteFilePath(names[i].targetShown));
-    }
+    records.ProblemsBefore(names.Count());
 }
 
 // The jobs the system allows: each needs open files and memory. Says why when fewer.
@@ -449,18 +469,15 @@ RunEnd RunCommandLine(const CliOptions& options, const Environment& environment,
     }
     const Inputs inputs = ExpandInputs(paths, raw, dialogs);
     paths.clear();
-    std::vector<TargetName> names = NameTargets(
-        inputs.files, options.keepNames ? OutputNaming::SourceName : OutputNaming::Reduced,
-        options.outputFolder);
-    if (options.keepFolders && !options.outputFolder.isEmpty())
-        KeepFolders(names, inputs, options.outputFolder);
+    const Namer names(options, inputs);
     TargetPolicy policy;
     policy.replaceOtherFiles = options.overwrite;
     policy.replaceOwnSources = options.replaceOriginals;
     TargetRules rules(policy);
     QStringList sources;
     sources.reserve(inputs.files.size());
-    for (const TargetName& name : names) {
+    for (int i = 0; i < names.Count(); ++i) {
+        const TargetName name = names.Name(i);
         rules.AddRow(name.source, name.target);
         sources.append(name.source);
     }
@@ -486,16 +503,16 @@ RunEnd RunCommandLine(const CliOptions& options, const Environment& environment,
         records.Summary(true);
         return ended(records.Counts().AllGood() ? 0 : 1);
     }
-    if (names.empty()) {
+    if (names.Count() == 0) {
         records.ProblemsBefore(0);
         records.Summary(false);
         return ended(records.Counts().AllGood() ? 0 : 1);
     }
     // Copies kept in subfolders of the output folder: the folders are made as needed.
     if (options.keepFolders && !options.outputFolder.isEmpty()) {
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (inputs.origins[i] >= 0 && rules.Decisions()[i].save)
-                QDir().mkpath(fs::FolderOf(names[i].target));
+        for (int i = 0; i < names.Count(); ++i) {
+            if (names.KeepsFolders(i) && rules.Decisions()[static_cast<size_t>(i)].save)
+                QDir().mkpath(fs::FolderOf(rules.Target(i)));
         }
     }
 
@@ -548,7 +565,7 @@ RunEnd RunCommandLine(const CliOptions& options, const Environment& environment,
         }
         return ended(1);
     }
-    records.ProblemsBefore(static_cast<int>(names.size()));
+    records.ProblemsBefore(names.Count());
     if (!job.SyncError().isEmpty()) {
         WriteError(QStringLiteral("the copies may not be on disk: ") + job.SyncError());
         ended(1);
