@@ -4,7 +4,7 @@
 # The three run side by side in rounds, each round in another order so no side always finds
 # a warmer cache; the medians of the wall clock are compared. quenlyte-cli's peak memory is
 # measured with GNU time (/usr/bin/time -v).
-# Goals: at least 1.8 times faster than the loop (on 2 cores), at most 1.1 times the xargs
+# Goals: at least 1.8 times faster than the loop (on 2 cores), at most 1.05 times the xargs
 # run, peak memory under 30 MB. CPU seconds (user + system, children included) are shown too:
 # other work on the machine disturbs them less than the wall clock, and the speed-up over
 # the loop needs idle cores.
@@ -81,12 +81,12 @@ echo "sequential loop (s):   ${loop_times[*]}   median $loop_median"
 echo "xargs -P $cores (s):      ${xargs_times[*]}   median $xargs_median"
 echo "quenlyte-cli (s):      ${cli_times[*]}   median $cli_median"
 echo "loop / quenlyte-cli:   ${speedup}x faster (goal at least 1.8)"
-echo "quenlyte-cli / xargs:  $versus_xargs (goal at most 1.1)"
+echo "quenlyte-cli / xargs:  $versus_xargs (goal at most 1.05)"
 echo "CPU seconds (medians): loop $(median "${loop_cpu[@]}"), xargs $(median "${xargs_cpu[@]}"), quenlyte-cli $(median "${cli_cpu[@]}")"
 echo "peak memory:           $peak_mb MB (goal under 30)"
 ok=1
 awk -v s="$speedup" 'BEGIN { exit !(s >= 1.8) }' || { echo "FAIL: less than 1.8 times faster than the loop"; ok=0; }
-awk -v r="$versus_xargs" 'BEGIN { exit !(r <= 1.1) }' || { echo "FAIL: slower than 1.1 times xargs"; ok=0; }
+awk -v r="$versus_xargs" 'BEGIN { exit !(r <= 1.05) }' || { echo "FAIL: slower than 1.05 times xargs"; ok=0; }
 [ "$peak_kb" -lt $((30 * 1024)) ] || { echo "FAIL: peak memory is 30 MB or more"; ok=0; }
 [ "$ok" = 1 ] && echo "PASS"
 [ "$ok" = 1 ]

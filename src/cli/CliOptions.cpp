@@ -10,6 +10,74 @@ namespace {
 // The most files reduced at once: each is a running SoX, so more than this only crowds
 // the machine.
 constexpr int kMaxJobs = 1024;
+
+// The options by name; those marked take a value (the next argument, "=value" or, for a
+// short one, the rest of its argument).
+struct Known {
+    const char* shortName;
+    const char* longName;
+    bool value;
+};
+constexpr Known kKnown[] = {
+    {"h", "help", false},         {nullptr, "version", false},
+    {"o", "output", true},        {nullptr, "keep-names", false},
+    {nullptr, "keep-folders", false}, {nullptr, "replace-originals", false},
+    {nullptr, "overwrite", false}, {nullptr, "mix", true},
+    {"j", "jobs", true},          {nullptr, "files-from", true},
+    {"0", "null", false},         {"n", "dry-run", false},
+    {"q", "quiet", false},        {"v", "verbose", false},
+    {nullptr, "json", false},
+};
+
+const Known* FindShort(QChar c) {
+    for (const Known& known : kKnown) {
+        if (known.shortName != nullptr && c == QLatin1Char(known.shortName[0])) return &known;
+    }
+    return nullptr;
+}
+
+const Known* FindLong(QStringView name) {
+    for (const Known& known : kKnown) {
+        if (name == QLatin1String(known.longName)) return &known;
+    }
+    return nullptr;
+}
+
+// The first argument that is no option of ours, named whole; "" when every one is known.
+// (The parser itself would split "-dash.wav" into the letters it does not know.)
+QString UnknownOption(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--")) break;
+        if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-'))) continue;
+        if (argument.startsWith(QLatin1String("--"))) {
+            const qsizetype equals = argument.indexOf(QLatin1Char('='));
+            const Known* known = FindLong(QStringView(argument).mid(2, equals < 0 ? -1 : equals - 2));
+            if (known == nullptr) return argument;
+            if (known->value && equals < 0) ++i;
+            continue;
+        }
+        for (qsizetype c = 1; c < argument.size(); ++c) {
+            const Known* known = FindShort(argument[c]);
+            if (known == nullptr) return argument;
+            if (known->value) {
+                if (c + 1 == argument.size()) ++i;
+                break;
+            }
+        }
+    }
+    return QString();
+}
+
+bool IsMix(const QString& mix) {
+    if (mix == QLatin1String("auto") || mix == QLatin1String("average") ||
+        mix == QLatin1String("left") || mix == QLatin1String("right")) {
+        return true;
+    }
+    bool number = false;
+    const int channel = mix.toInt(&number);
+    return number && channel >= 1 && !mix.startsWith(QLatin1Char('+'));
+}
 }  // namespace
 
 ParsedArguments ParseArguments(const QStringList& arguments, int defaultJobs) {
@@ -24,6 +92,11 @@ ParsedArguments ParseArguments(const QStringList& arguments, int defaultJobs) {
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QString(), QStringLiteral("DIR"));
     const QCommandLineOption keepNames(QStringLiteral("keep-names"));
+    const QCommandLineOption keepFolders(QStringLiteral("keep-folders"));
+    const QCommandLineOption mix(QStringLiteral("mix"), QString(), QStringLiteral("MODE"));
+    const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption verbose(
+        QStringList{QStringLiteral("v"), QStringLiteral("verbose")});
     const QCommandLineOption replaceOriginals(QStringLiteral("replace-originals"));
     const QCommandLineOption overwrite(QStringLiteral("overwrite"));
     const QCommandLineOption jobs(QStringList{QStringLiteral("j"), QStringLiteral("jobs")},
@@ -33,9 +106,15 @@ ParsedArguments ParseArguments(const QStringList& arguments, int defaultJobs) {
     const QCommandLineOption nul(QStringList{QStringLiteral("0"), QStringLiteral("null")});
     const QCommandLineOption quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
     const QCommandLineOption dryRun(QStringList{QStringLiteral("n"), QStringLiteral("dry-run")});
-    parser.addOptions(
-        {help, version, output, keepNames, replaceOriginals, overwrite, jobs, filesFrom, nul, quiet, dryRun});
+    parser.addOptions({help, version, output, keepNames, keepFolders, replaceOriginals, overwrite,
+                       mix, jobs, filesFrom, nul, quiet, dryRun, json, verbose});
 
+    const QString unknown = UnknownOption(arguments);
+    if (!unknown.isEmpty()) {
+        parsed.error = QStringLiteral("unknown option '") + unknown +
+                       QStringLiteral("' (use -- before a file name that begins with -)");
+        return parsed;
+    }
     if (!parser.parse(arguments)) {
         parsed.error = parser.errorText();
         return parsed;
@@ -56,8 +135,22 @@ ParsedArguments ParseArguments(const QStringList& arguments, int defaultJobs) {
     options.keepNames = parser.isSet(keepNames);
     options.replaceOriginals = parser.isSet(replaceOriginals);
     options.overwrite = parser.isSet(overwrite);
+    options.keepFolders = parser.isSet(keepFolders);
+    options.json = parser.isSet(json);
+    options.verbose = parser.isSet(verbose);
+    if (parser.isSet(mix)) {
+        options.mix = parser.value(mix);
+        if (!IsMix(options.mix)) {
+            parsed.error = QStringLiteral(
+                               "--mix needs auto, average, left, right or a channel number "
+                               "from 1, not '") +
+                           options.mix + QStringLiteral("'.");
+            return parsed;
+        }
+    }
     options.quiet = parser.isSet(quiet);
     options.dryRun = parser.isSet(dryRun);
+    options.jobsGiven = parser.isSet(jobs);
     if (parser.isSet(jobs)) {
         bool number = false;
         options.jobs = parser.value(jobs).toInt(&number);
@@ -73,6 +166,10 @@ ParsedArguments ParseArguments(const QStringList& arguments, int defaultJobs) {
         parsed.error = QStringLiteral("--files-from needs a file name, or - for standard input.");
     } else if (options.nulSeparated && options.filesFrom.isEmpty()) {
         parsed.error = QStringLiteral("-0 applies to --files-from, which is not given.");
+    } else if (options.replaceOriginals && !options.keepNames) {
+        parsed.error = QStringLiteral(
+            "--replace-originals needs --keep-names: without it each copy is named "
+            "x-reduced.wav and no original is ever replaced.");
     } else if (options.paths.isEmpty() && options.filesFrom.isEmpty()) {
         parsed.error = QStringLiteral("No files or folders given.");
     } else if (parser.isSet(output) && options.outputFolder.isEmpty()) {
@@ -100,38 +197,67 @@ QString HelpText() {
         "Options:\n"
         "  -o, --output DIR         save the copies into DIR, which must exist (default:\n"
         "                           each copy beside its source)\n"
+        "      --keep-folders       with -o: a file found in a folder PATH goes to the same\n"
+        "                           path below DIR as below that folder (folders are made)\n"
         "      --keep-names         name each copy as its source (x.wav), not x-reduced.wav\n"
-        "      --replace-originals  let a copy replace its own source\n"
+        "      --replace-originals  let a copy replace its own source (needs --keep-names)\n"
         "      --overwrite          let a copy replace an existing file that is no input\n"
+        "      --mix MODE           how the channels are made one: auto (the default),\n"
+        "                           average, left, right, or a channel number N\n"
         "  -j, --jobs N             reduce N files at once (default: the number of\n"
-        "                           processor cores)\n"
+        "                           processor cores; lowered, with a note, to what the\n"
+        "                           open-file limit and the free memory allow)\n"
         "      --files-from FILE    read more paths from FILE, one per line; - reads\n"
         "                           standard input\n"
         "  -0, --null               the paths of --files-from end with a NUL character,\n"
         "                           not a new line (as find -print0 writes them)\n"
         "  -n, --dry-run            show what would be written where; write nothing\n"
-        "  -q, --quiet              print only failures and the summary\n"
+        "      --json               write each record as a JSON object on its own line,\n"
+        "                           then a summary object\n"
+        "  -q, --quiet              no summary and no progress on standard error\n"
+        "  -v, --verbose            show the SoX command line of each file on standard error\n"
         "  -h, --help               show this help and exit\n"
         "      --version            show the version and exit\n"
+        "  --                       what follows is a PATH, even when it begins with -\n"
         "\n"
         "Output:\n"
-        "  One line per file on standard output, in the order of the inputs, its fields\n"
-        "  separated by tabs: \"reduced\", the path, the sizes before and after; \"warning\",\n"
-        "  the path, the sizes, what was wrong with the source; or \"failed\", the path and\n"
-        "  the reason. Control characters in paths are shown as \\n, \\t or \\xHH. A summary\n"
-        "  line follows. On a terminal, standard error shows which file is being reduced.\n"
+        "  Standard output has exactly one record per input, in the order of the inputs,\n"
+        "  and nothing else. A record is one line of six fields separated by tabs:\n"
+        "    STATUS  SOURCE  BYTES-BEFORE  BYTES-AFTER  TARGET  NOTE\n"
+        "  STATUS is reduced, warning (a whole copy of a damaged or unfinished source;\n"
+        "  NOTE says what was wrong), failed (NOTE says why), skipped (a folder that gave\n"
+        "  no WAV file), interrupted (a signal stopped the run before the file was done),\n"
+        "  or, with -n, would reduce. Sizes are in bytes; a field that does not apply is\n"
+        "  empty. TARGET is where the copy was saved, written as the source was. Control\n"
+        "  characters are shown as \\n, \\t, \\r or \\xHH, bytes of a name that are not text\n"
+        "  as \\xHH, and under a locale without UTF-8 (LC_ALL=C) every character beyond\n"
+        "  ASCII as the \\xHH of its bytes. With --json each record is an object with the\n"
+        "  keys type (\"file\"), status, verdict, source, bytesBefore, bytesAfter, target,\n"
+        "  mix and note, and a last object of type \"summary\" counts them.\n"
+        "  Standard error has the summary for people (sizes in units of 1,024), the\n"
+        "  progress on a terminal, and, when standard output is not a terminal, every\n"
+        "  failed or skipped input again.\n"
         "\n"
         "Exit status:\n"
-        "  0  every file was reduced\n"
-        "  1  a file failed\n"
-        "  2  the command line was wrong; nothing was written\n"
-        "  128 + N  stopped by signal N (130 for Ctrl+C); unfinished copies were deleted\n"
+        "  0  every input was reduced (warnings included)\n"
+        "  1  an input failed, was skipped or interrupted, or could not be read\n"
+        "  2  the command line or the list of --files-from was wrong; nothing was written\n"
+        "\n"
+        "Signals:\n"
+        "  SIGINT (Ctrl+C), SIGTERM and SIGHUP stop the run: SoX is ended, unfinished and\n"
+        "  temporary copies are deleted, a copy being saved is finished whole, and the\n"
+        "  program then dies of the same signal, so a shell loop around it ends too. A\n"
+        "  signal ignored when the program starts (nohup ignores SIGHUP) stays ignored.\n"
+        "  SoX runs in a process group of its own: a terminal's signals reach this program,\n"
+        "  which ends SoX itself. When standard output is closed (quenlyte-cli | head) the\n"
+        "  run stops the same way and the program dies of SIGPIPE.\n"
         "\n"
         "Examples:\n"
         "  quenlyte-cli ~/Recordings\n"
-        "  quenlyte-cli -o ~/Mono --keep-names take1.wav take2.wav\n"
+        "  quenlyte-cli -o ~/Mono --keep-folders ~/Collection\n"
         "  quenlyte-cli --keep-names --replace-originals ~/Archive\n"
-        "  find /srv/audio -name '*.wav' -print0 | quenlyte-cli -0 --files-from - -o /srv/mono\n");
+        "  find /srv/audio -name '*.wav' -print0 | quenlyte-cli -0 --files-from - -o /srv/mono\n"
+        "  quenlyte-cli ~/Recordings | awk -F'\\t' '$1 != \"reduced\" {print $2}'\n");
 }
 
 QString VersionText() {

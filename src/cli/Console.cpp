@@ -1,5 +1,6 @@
 #include "cli/Console.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace quenlyte::cli {
@@ -7,12 +8,14 @@ namespace quenlyte::cli {
 namespace {
 // Whether a progress line stands on the terminal now: an error line clears it first.
 bool gProgressShown = false;
+bool gAsciiOnly = false;
 constexpr int kRedrawMilliseconds = 100;
 constexpr int kLongestName = 60;
 
-void Write(FILE* stream, const QString& text) {
+bool Write(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    return std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream) ==
+           static_cast<size_t>(bytes.size());
 }
 
 void ClearProgressLine() {
@@ -20,12 +23,20 @@ void ClearProgressLine() {
     std::fputs("\r\033[K", stderr);
     gProgressShown = false;
 }
+
+void AppendEscaped(QString& shown, unsigned int byte) {
+    shown += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+}
 }  // namespace
+
+void SetAsciiOnly(bool ascii) { gAsciiOnly = ascii; }
+bool AsciiOnly() { return gAsciiOnly; }
 
 QString Shown(const QString& text) {
     QString shown;
     shown.reserve(text.size());
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         const char16_t code = c.unicode();
         if (code == u'\n') {
             shown += QLatin1String("\\n");
@@ -34,7 +45,15 @@ QString Shown(const QString& text) {
         } else if (code == u'\r') {
             shown += QLatin1String("\\r");
         } else if (code < 0x20 || code == 0x7f || (code >= 0x80 && code < 0xa0)) {
-            shown += QStringLiteral("\\x%1").arg(static_cast<int>(code), 2, 16, QLatin1Char('0'));
+            AppendEscaped(shown, code);
+        } else if (gAsciiOnly && code >= 0x80) {
+            // The character's UTF-8 bytes, a surrogate pair taken together.
+            const qsizetype length =
+                c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                           : 1;
+            for (const char byte : QStringView(text).mid(i, length).toUtf8())
+                AppendEscaped(shown, static_cast<unsigned char>(byte));
+            i += length - 1;
         } else {
             shown += c;
         }
@@ -50,12 +69,20 @@ void WriteError(const QString& text) {
 
 Console::Console(bool progress) : mProgress(progress) {}
 
-void Console::Line(const QString& line) {
+bool Console::Line(const QString& line) {
+    if (mClosed) return false;
     ClearProgressLine();
-    Write(stdout, line + QLatin1Char('\n'));
     // Each line leaves at once, also into a pipe or a log that someone watches, and on a
     // terminal before the progress line is drawn again.
-    std::fflush(stdout);
+    errno = 0;
+    const bool written = Write(stdout, line + QLatin1Char('\n')) && std::fflush(stdout) == 0;
+    if (!written && errno == EPIPE) mClosed = true;
+    return written;
+}
+
+void Console::Note(const QString& line) {
+    ClearProgressLine();
+    Write(stderr, line + QLatin1Char('\n'));
 }
 
 void Console::Progress(int done, int total, const QString& name, bool force) {

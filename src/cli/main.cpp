@@ -1,27 +1,69 @@
 // quenlyte-cli: the command-line program. It links the core library only: no window system.
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "cli/CliInputs.h"
 #include "cli/CliOptions.h"
 #include "cli/CliRun.h"
+#include "cli/Console.h"
 #include "platform/Environment.h"
+
+#ifndef Q_OS_WIN
+#include <langinfo.h>
+#endif
 
 namespace {
 void Write(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, bytes.size(), stream);
 }
+
+// The signal to die of once everything else has ended.
+int gDieOf = 0;
+
+// Registered first, so it runs last at exit: after the work folder was removed (a static's
+// destructor), the program dies of the signal that stopped it, as a shell expects.
+void DieOfSignal() {
+    if (gDieOf == 0) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+#ifndef Q_OS_WIN
+    std::signal(gDieOf, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, gDieOf);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+#endif
+    std::raise(gDieOf);
+}
+
+// A locale without UTF-8 (the C locale): the output keeps to ASCII.
+bool AsciiLocale() {
+#ifdef Q_OS_WIN
+    return false;
+#else
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0;
+#endif
+}
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    std::atexit(DieOfSignal);
+    quenlyte::cli::SetAsciiOnly(AsciiLocale());
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quenlyte"));
     QCoreApplication::setOrganizationName(QStringLiteral("Brennwick"));
 
     using quenlyte::cli::CliOptions;
-    const quenlyte::cli::ParsedArguments parsed =
+    quenlyte::cli::ParsedArguments parsed =
         quenlyte::cli::ParseArguments(QCoreApplication::arguments(), QThread::idealThreadCount());
     if (!parsed.error.isEmpty()) {
         Write(stderr, QStringLiteral("quenlyte-cli: ") + parsed.error +
@@ -36,10 +78,22 @@ int main(int argc, char* argv[]) {
         Write(stdout, quenlyte::cli::VersionText());
         return 0;
     }
+    // Arguments whose bytes are not valid text: Qt holds them changed, so their real bytes
+    // are kept to show them.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        if (!quenlyte::cli::IsDecodableName(bytes))
+            parsed.options.rawPaths.insert(QFile::decodeName(bytes), bytes);
+    }
+    bool pipeIgnored = false;
 #ifndef Q_OS_WIN
     // A closed standard output (quenlyte-cli ... | head) must not end the program before it
-    // has cleaned up; the write fails instead and the run goes on.
-    std::signal(SIGPIPE, SIG_IGN);
+    // has cleaned up: the write fails instead, the run stops, and the program then dies of
+    // SIGPIPE as it would have (or ends with status 1 when SIGPIPE was ignored at start).
+    pipeIgnored = std::signal(SIGPIPE, SIG_IGN) == SIG_IGN;
 #endif
-    return quenlyte::cli::RunCommandLine(parsed.options, quenlyte::Environment::FromSystem());
+    const quenlyte::cli::RunEnd end = quenlyte::cli::RunCommandLine(
+        parsed.options, quenlyte::Environment::FromSystem(), pipeIgnored);
+    gDieOf = end.signal;
+    return end.status;
 }

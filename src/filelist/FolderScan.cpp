@@ -83,7 +83,8 @@ using FolderReadings = std::vector<FolderReading>;
 // Looks at one folder of the scan: appends its usable subfolders to subfolders (and, when
 // asked, records its files) and says whether the folder itself stays in the result.
 Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap,
-                FolderReadings* readings, FramePump& pump, const bool* stop) {
+                FolderReadings* readings, FramePump& pump, const bool* stop,
+                FolderScanReport* report) {
     const int attributes = FolderAttributes(folder);
     if (attributes < 0) return Outcome::LeftOut;
     const bool leftOut = IsLeftOut(folder, attributes);
@@ -109,13 +110,25 @@ Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap,
                 throw;
             }
             unlistable = true;
+            if (report != nullptr) {
+                report->unreadable.push_back(
+                    {folder, QString(),
+                     error.Number() == errors::kPermissionDenied
+                         ? QStringLiteral("the folder cannot be read: permission denied")
+                         : QStringLiteral("the folder disappeared while it was read")});
+            }
             return;
         }
         const QChar separator = fs::Separator();
         for (const QString& name : std::as_const(names)) {
             pump.Pump();
             if (Stopped(stop)) return;
-            if (IsUsableFolderName(name)) subfolders.append(folder + name + separator);
+            if (IsUsableFolderName(name)) {
+                subfolders.append(folder + name + separator);
+            } else if (report != nullptr && HasUnsafeNameChars(name)) {
+                report->undecodable.push_back(
+                    {folder, name, QStringLiteral("a folder whose name is not valid text")});
+            }
         }
     });
     return unlistable ? Outcome::Removed : Outcome::Kept;
@@ -124,7 +137,7 @@ Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap,
 // GetSubDirectories2016, recording the files of every folder it reads when readings is given.
 // With stop given, the collection ends as soon as it turns true (the program is ending).
 void CollectFolders(QStringList& folders, bool recurse, IDialogs& dialogs, FolderReadings* readings,
-                    const bool* stop) {
+                    const bool* stop, FolderScanReport* report = nullptr) {
     ErrorTrap trap(dialogs, kScanLocation);
     // A scan looks at thousands of folders a second: the window gets its events once a frame.
     FramePump pump;
@@ -133,7 +146,7 @@ void CollectFolders(QStringList& folders, bool recurse, IDialogs& dialogs, Folde
     QStringList level;
     for (qsizetype i = 0; i < folders.size();) {
         if (Stopped(stop)) return;
-        if (Examine(folders[i], level, trap, readings, pump, stop) == Outcome::Removed) {
+        if (Examine(folders[i], level, trap, readings, pump, stop, report) == Outcome::Removed) {
             folders.removeAt(i);
         } else {
             ++i;
@@ -155,7 +168,7 @@ void CollectFolders(QStringList& folders, bool recurse, IDialogs& dialogs, Folde
         QStringList next;
         for (const QString& folder : std::as_const(level)) {
             if (Stopped(stop)) return;
-            if (Examine(folder, next, trap, readings, pump, stop) == Outcome::Kept)
+            if (Examine(folder, next, trap, readings, pump, stop, report) == Outcome::Kept)
                 folders.append(folder);
         }
         level.swap(next);
@@ -209,7 +222,8 @@ QStringList Matches(const QStringList& names, const QString& pattern) {
 // taking the names recorded while collecting where there are some. With a trap, a failure
 // on one file is reported and skips that file; without one, it skips the file silently.
 void AppendFilesOfFolders(FileListModel& list, const QStringList& folders, const QString& pattern,
-                          const FolderReadings& readings, ErrorTrap* trap, const bool* stop) {
+                          const FolderReadings& readings, ErrorTrap* trap, const bool* stop,
+                          FolderScanReport* report = nullptr) {
     const QChar separator = fs::Separator();
     size_t next = 0;  // the next reading not yet used
     for (const QString& collected : folders) {
@@ -230,10 +244,19 @@ void AppendFilesOfFolders(FileListModel& list, const QStringList& folders, const
             // Only a name beginning with "." can be hidden: other names need no attributes.
             const bool hiddenName = name.startsWith(QLatin1Char('.'));
             const auto append = [&] {
-                if (IsExistingFile(path) &&
-                    (!hiddenName || fs::Attributes(path) != kHiddenArchiveFile)) {
-                    list.Append(CollapseDoubleBackslashes(path));
+                if (!IsExistingFile(path)) {
+                    if (report == nullptr) return;
+                    if (HasUnsafeNameChars(name)) {
+                        report->undecodable.push_back(
+                            {collected, name, QStringLiteral("the file name is not valid text")});
+                    } else if (fs::Exists(path)) {
+                        report->unreadable.push_back(
+                            {collected, name, QStringLiteral("the file cannot be opened")});
+                    }
+                    return;
                 }
+                if (!hiddenName || fs::Attributes(path) != kHiddenArchiveFile)
+                    list.Append(CollapseDoubleBackslashes(path));
             };
             if (trap) {
                 trap->Step(112, append);
@@ -312,11 +335,11 @@ void AddAllWavFilesInFolder(Services& services, FileListModel& list, PointerStat
 }
 
 void AppendFolderTree(FileListModel& list, const QString& folder, const QString& pattern,
-                      IDialogs& dialogs, const bool* stop) {
+                      IDialogs& dialogs, const bool* stop, FolderScanReport* report) {
     QStringList folders{folder + fs::Separator()};
     FolderReadings readings;
-    CollectFolders(folders, true, dialogs, &readings, stop);
-    AppendFilesOfFolders(list, folders, pattern, readings, nullptr, stop);
+    CollectFolders(folders, true, dialogs, &readings, stop, report);
+    AppendFilesOfFolders(list, folders, pattern, readings, nullptr, stop, report);
 }
 
 }  // namespace quenlyte

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class QObject;
 
@@ -61,12 +62,27 @@ bool IsListableFile(const QString& path);
 void AddAllWavFilesInFolder(Services& services, FileListModel& list, PointerState& pointer,
                             QObject* owner, const bool* stop = nullptr);
 
+// What a folder scan left out that a caller may want to report (the command line does; the
+// window's scans stay silent): folders that could not be listed, files that could not be
+// opened, and entries whose names the system cannot decode.
+struct FolderScanReport {
+    struct Entry {
+        QString folder;  // the folder that holds it, ending with a separator
+        QString name;    // its name as decoded (an undecodable byte shows as U+FFFD)
+        QString reason;  // for a person
+    };
+    std::vector<Entry> unreadable;
+    std::vector<Entry> undecodable;
+};
+
 // Appends the files of folder and of all its usable subfolders that match pattern,
 // breadth-first: names beginning with "~", what is not a regular file, files that cannot be
 // opened and hidden files with only the archive bit besides (attributes 34) are left out.
 // Shows no message of its own (the subfolder collector may report) and never throws a
-// platform error. Ends at once when stop is given and turns true.
+// platform error. Ends at once when stop is given and turns true. With report, what was
+// left out because it could not be read or decoded is recorded there.
 void AppendFolderTree(FileListModel& list, const QString& folder, const QString& pattern,
-                      IDialogs& dialogs, const bool* stop = nullptr);
+                      IDialogs& dialogs, const bool* stop = nullptr,
+                      FolderScanReport* report = nullptr);
 
 }  // namespace quenlyte

@@ -23,9 +23,12 @@ Process::Process(QObject* parent) : QObject(parent) {
 #ifdef Q_OS_LINUX
     // In the child before it runs the program (only async-signal-safe calls): the kernel
     // kills the child when this program ends; a program that ended before the request took
-    // effect is noticed by the changed parent.
+    // effect is noticed by the changed parent. The child gets a process group of its own, so
+    // the terminal's Ctrl+C (sent to the whole foreground group) reaches this program only,
+    // which then ends the child itself.
     const pid_t self = ::getpid();
     mProcess.setChildProcessModifier([self] {
+        ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != self) ::_exit(127);
     });

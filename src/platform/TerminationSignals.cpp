@@ -15,7 +15,11 @@ namespace quenlyte {
 
 namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 int gPipe[2] = {-1, -1};
+// The action each signal had before; restored at the end.
+struct sigaction gPrevious[kSignalCount];
+bool gHandled[kSignalCount] = {};
 
 // Runs inside the signal: only async-signal-safe calls.
 void OnSignal(int signalNumber) {
@@ -35,12 +39,22 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signalNumber : kSignals) ::sigaction(signalNumber, &action, nullptr);
+    for (int i = 0; i < kSignalCount; ++i) {
+        // A signal ignored when the program started (nohup ignores SIGHUP) stays ignored.
+        if (::sigaction(kSignals[i], nullptr, &gPrevious[i]) != 0 ||
+            gPrevious[i].sa_handler == SIG_IGN) {
+            continue;
+        }
+        gHandled[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
+    }
 }
 
 TerminationSignals::~TerminationSignals() {
     if (gPipe[0] < 0) return;
-    for (const int signalNumber : kSignals) ::signal(signalNumber, SIG_DFL);
+    for (int i = 0; i < kSignalCount; ++i) {
+        if (gHandled[i]) ::sigaction(kSignals[i], &gPrevious[i], nullptr);
+        gHandled[i] = false;
+    }
     delete mNotifier;
     ::close(gPipe[0]);
     ::close(gPipe[1]);

@@ -11,8 +11,9 @@ namespace quenlyte {
 // (also while events are pumped during a long operation), so the program can end as it
 // does when its window is closed: stop its work, delete its temporary files, return from
 // main. The handlers only write the signal's number into a pipe; everything else happens
-// in the event loop. One object per process; its destruction restores the default
-// handlers. Does nothing on Windows.
+// in the event loop. A signal that was ignored when the object was made (as nohup ignores
+// SIGHUP) stays ignored. One object per process; its destruction restores the actions the
+// signals had before. Does nothing on Windows.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:

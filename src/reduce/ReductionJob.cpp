@@ -202,12 +202,13 @@ void ReductionJob::Launch() {
     std::unique_ptr<FileRun> running = std::move(mPlanned.front());
     mPlanned.pop_front();
     const int index = running->index;
-    emit FileStarted({index, running->plan.source, mOutcomes[index].sizeBefore,
-                      running->plan.output});
+    const FilePlan& plan = running->plan;
+    const bool runsSox = plan.refusal.isEmpty() && !mTool.program.isEmpty();
+    emit FileStarted({index, plan.source, mOutcomes[index].sizeBefore, plan.output,
+                      runsSox ? QStringList{mTool.program} + plan.arguments : QStringList()});
     if (mStopped) return;
 
-    const FilePlan& plan = running->plan;
-    if (!plan.refusal.isEmpty() || mTool.program.isEmpty()) {
+    if (!runsSox) {
         RunOutcome notRun;
         notRun.errorLine = mToolError;
         Judge(index, plan, notRun);

@@ -27,6 +27,7 @@ struct FileStart {
     QString source;
     qint64 sizeBefore = -1;  // -1 when the source cannot be opened
     QString output;          // its temporary copy in the work folder ("" without one)
+    QStringList command;     // the program and arguments SoX runs with; empty without SoX
 };
 
 // What became of one file.
@@ -83,6 +84,11 @@ public:
     using Judgement = std::function<ReductionResult(const FilePlan&, const RunOutcome&)>;
     void SetJudge(Judgement judge) { mJudge = std::move(judge); }
 
+    // How the owner asks the channels to be made one: "auto" (the faithful-copy choice),
+    // "average", "left", "right" or a channel number from 1. Set before Start.
+    void SetMix(const QString& mix) { mMix = mix; }
+    const QString& Mix() const { return mMix; }
+
     void Start();
     void Stop();
     bool Running() const { return mStarted && !mEnded; }
@@ -133,6 +139,7 @@ private:
     IProgressView* mBar = nullptr;
     QString mSyncError;
     Judgement mJudge = JudgeReduction;
+    QString mMix = QStringLiteral("auto");
 
     std::vector<FileOutcome> mOutcomes;
     std::vector<bool> mDone;

@@ -5,8 +5,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtEndian>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
 #include <csignal>
 #include <map>
 
@@ -89,11 +97,10 @@ public:
 // The fields of an output line.
 QStringList Fields(const QString& line) { return line.split(QLatin1Char('\t')); }
 
-// The second field of every line but the summary: the paths, in output order.
+// The second field of every record: the paths, in output order.
 QStringList LinePaths(const CliResult& result) {
     QStringList paths;
-    for (qsizetype i = 0; i + 1 < result.lines.size(); ++i)
-        paths.append(Fields(result.lines[i]).value(1));
+    for (const QString& line : result.lines) paths.append(Fields(line).value(1));
     return paths;
 }
 
@@ -139,34 +146,43 @@ TEST(Cli, GoodBadAndHostileNamesGiveTheirLinesStatusAndWholeCopies) {
     const CliResult result = box.Run(QStringList{QStringLiteral("--")} + inputs, rec);
 
     EXPECT_EQ(result.status, 1) << S(result.errors);
-    ASSERT_EQ(result.lines.size(), inputs.size() + 1) << S(result.lines.join(QLatin1Char('\n')));
+    // Exactly one record per input, six fields each; the summary is on standard error.
+    ASSERT_EQ(result.lines.size(), inputs.size()) << S(result.lines.join(QLatin1Char('\n')));
     for (qsizetype i = 0; i < inputs.size(); ++i) {
         const QString& name = inputs[i];
         const QStringList fields = Fields(result.lines[i]);
         const QString copy = rec + QLatin1Char('/') +
                              name.left(name.lastIndexOf(QLatin1Char('.'))) +
                              QStringLiteral("-reduced.wav");
-        EXPECT_EQ(fields.value(1), QString(name).replace(QLatin1Char('\n'), QLatin1String("\\n")));
+        const auto escaped = [](QString text) {
+            return text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        };
+        ASSERT_EQ(fields.size(), 6) << S(result.lines[i]);
+        EXPECT_EQ(fields.value(1), escaped(name));
         if (kHostileNames.contains(name)) {
             EXPECT_EQ(fields.value(0), QStringLiteral("reduced")) << S(result.lines[i]);
-            EXPECT_EQ(fields.value(2), QStringLiteral("34 KB → 17 KB")) << S(result.lines[i]);
+            EXPECT_EQ(fields.value(2).toLongLong(), QFileInfo(rec + QLatin1Char('/') + name).size());
+            EXPECT_EQ(fields.value(3).toLongLong(), QFileInfo(copy).size());
+            EXPECT_EQ(fields.value(4), escaped(QFileInfo(copy).fileName()));
             ExpectWholeCopy(rec + QLatin1Char('/') + name, copy);
         } else if (name == QLatin1String("unfinished.wav")) {
             // Rescued: every sample in the file, with a warning that says so.
             EXPECT_EQ(fields.value(0), QStringLiteral("warning")) << S(result.lines[i]);
-            EXPECT_TRUE(fields.value(3).contains(QStringLiteral("unfinished recording")));
+            EXPECT_TRUE(fields.value(5).contains(QStringLiteral("unfinished recording")));
             EXPECT_EQ(test::SampleFrames(copy), 13230);
         } else {
             EXPECT_EQ(fields.value(0), QStringLiteral("failed")) << S(result.lines[i]);
-            EXPECT_FALSE(fields.value(2).isEmpty());
+            EXPECT_EQ(fields.value(3), QString());
+            EXPECT_EQ(fields.value(4), QString());
+            EXPECT_FALSE(fields.value(5).isEmpty());
             EXPECT_FALSE(QFileInfo::exists(copy)) << S(copy);
+            // Standard output is no terminal: each failure is told on standard error too.
+            EXPECT_TRUE(result.errors.contains(QStringLiteral("failed: ") + name));
         }
     }
-    EXPECT_TRUE(
-        result.lines.last().startsWith(QStringLiteral("8 reduced, 1 with warnings, 3 failed; ")))
-        << S(result.lines.last());
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("\n8 reduced, 1 with warnings, 3 failed; ")))
+        << S(result.errors);
     EXPECT_EQ(box.TempFiles(), QStringList());
-    EXPECT_EQ(result.errors, QString());  // standard error is no terminal: no progress
 }
 
 // A folder gives its WAV files as "Add All WAV File(s) In Folder" does, in the same order.
@@ -222,13 +238,14 @@ TEST(Cli, ACopyReplacesASourceOnlyWhenAllowedAndOnlyItsOwn) {
                       QStringLiteral("out/other.wav"), QStringLiteral("b/other.wav"),
                       QStringLiteral("a/../a/other.wav")});
     EXPECT_EQ(result.status, 1);
-    ASSERT_EQ(result.lines.size(), 5);
-    EXPECT_TRUE(result.lines[0].startsWith(
-        QStringLiteral("failed\ta/other.wav\tthe copy would replace another file of this save")))
-        << S(result.lines[0]);
+    ASSERT_EQ(result.lines.size(), 4);
+    EXPECT_TRUE(result.lines[0].startsWith(QStringLiteral("failed\ta/other.wav\t")));
+    EXPECT_EQ(Fields(result.lines[0]).value(5),
+              QStringLiteral("the copy would replace another file of this save"));
     EXPECT_TRUE(result.lines[1].startsWith(QStringLiteral("reduced\tout/other.wav\t")));
-    EXPECT_TRUE(result.lines[2].startsWith(
-        QStringLiteral("failed\tb/other.wav\tanother file of this save has the same name")))
+    EXPECT_EQ(Fields(result.lines[1]).value(4), QStringLiteral("out/other.wav"));
+    EXPECT_EQ(Fields(result.lines[2]).value(5),
+              QStringLiteral("another file of this save has the same name"))
         << S(result.lines[2]);
     EXPECT_TRUE(result.lines[3].startsWith(QStringLiteral("failed\ta/../a/other.wav\t")));
     EXPECT_EQ(test::ReadBytes(other), otherBefore);
@@ -240,9 +257,9 @@ TEST(Cli, ACopyReplacesASourceOnlyWhenAllowedAndOnlyItsOwn) {
                       QStringLiteral("a/other.wav"), QStringLiteral("b/other.wav")});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.lines.value(0).startsWith(QStringLiteral("reduced\t")));
-    EXPECT_EQ(
-        result.lines.value(1),
-        QStringLiteral("failed\tb/other.wav\tanother file of this save has the same name"));
+    EXPECT_EQ(result.lines.value(1),
+              QStringLiteral("failed\tb/other.wav\t") + Fields(result.lines.value(1)).value(2) +
+                  QStringLiteral("\t\t\tanother file of this save has the same name"));
     ExpectWholeCopy(other, box.Path(QStringLiteral("flat/other-reduced.wav")));
 }
 
@@ -270,9 +287,10 @@ TEST(Cli, OneJobAndFourJobsGiveTheSameLinesAndCopies) {
         }
     }
     EXPECT_EQ(results[1].status, 1);
-    EXPECT_EQ(results[1].lines.size(), 13);
+    EXPECT_EQ(results[1].lines.size(), 12);
     EXPECT_EQ(results[4].status, results[1].status);
-    EXPECT_EQ(results[4].lines, results[1].lines);
+    EXPECT_EQ(results[4].lines.join(QLatin1Char('\n')).replace(QStringLiteral("out4"), QStringLiteral("out1")),
+              results[1].lines.join(QLatin1Char('\n')));
     EXPECT_EQ(copies[1].size(), 11);
     EXPECT_EQ(copies[4], copies[1]);
 }
@@ -296,8 +314,9 @@ TEST(Cli, ASignalMidRunLeavesNoPartialOrTemporaryFile) {
         }
         ::kill(static_cast<pid_t>(process.processId()), signal);
         ASSERT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 128 + signal);
+        // It cleans up, then dies of the signal it received, as a shell expects.
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(process.exitCode(), signal);
         EXPECT_TRUE(process.readAllStandardError().contains("stopped by a signal"));
 
         const QStringList written = QDir(out).entryList(QDir::Files | QDir::Hidden);
@@ -309,10 +328,14 @@ TEST(Cli, ASignalMidRunLeavesNoPartialOrTemporaryFile) {
                                 QStringLiteral(".wav"),
                             out + QLatin1Char('/') + name);
         }
-        // Every file with a line was copied whole.
+        // Every file reported reduced was copied whole; the files whose SoX the stop ended
+        // are "interrupted", never failed.
         const QStringList lines = QString::fromUtf8(process.readAllStandardOutput())
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        EXPECT_LE(lines.size(), written.size());
+        EXPECT_LE(lines.filter(QRegularExpression(QStringLiteral("^reduced\t"))).size(),
+                  written.size());
+        EXPECT_GE(lines.filter(QRegularExpression(QStringLiteral("^interrupted\t"))).size(), 1);
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^failed\t"))), QStringList());
         EXPECT_EQ(box.TempFiles(), QStringList());
     }
 }
@@ -331,6 +354,8 @@ TEST(Cli, AUsageErrorSaysWhyAndWritesNothing) {
         {QStringLiteral("-0"), QStringLiteral("x.wav")},
         {QStringLiteral("--files-from"), QStringLiteral("no-such-list")},
         {QStringLiteral("-j")},
+        {QStringLiteral("--mix"), QStringLiteral("diagonal"), QStringLiteral("x.wav")},
+        {QStringLiteral("--mix"), QStringLiteral("0"), QStringLiteral("x.wav")},
     };
     for (const QStringList& arguments : cases) {
         const CliResult result = box.Run(arguments);
@@ -339,6 +364,22 @@ TEST(Cli, AUsageErrorSaysWhyAndWritesNothing) {
         EXPECT_TRUE(result.errors.startsWith(QStringLiteral("quenlyte-cli: "))) << S(result.errors);
         EXPECT_EQ(box.Files(), before);
     }
+    // The messages that say what to do: an unknown option named whole, and why
+    // --replace-originals needs --keep-names.
+    CliResult result = box.Run({QStringLiteral("-dash.wav")});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.errors.contains(QStringLiteral(
+        "unknown option '-dash.wav' (use -- before a file name that begins with -)")))
+        << S(result.errors);
+    result = box.Run({QStringLiteral("-o"), QStringLiteral("-dir"), QStringLiteral("--bogus=1"),
+                      QStringLiteral("x.wav")});
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("unknown option '--bogus=1'")))
+        << S(result.errors);
+    result = box.Run({QStringLiteral("--replace-originals"), QStringLiteral("x.wav")});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("--replace-originals needs --keep-names")))
+        << S(result.errors);
+    EXPECT_EQ(box.Files(), before);
 }
 
 // --files-from: a list of paths read whole, in its order; with -0 a name may hold a new line.
@@ -368,12 +409,12 @@ TEST(Cli, PathsComeFromAListInItsOrder) {
         box.Run({QStringLiteral("--files-from"), QStringLiteral("list.txt"), QStringLiteral("-q"),
                  QStringLiteral("-o"), box.MakeFolder(QStringLiteral("out2"))});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.lines, QStringList{QStringLiteral("2 reduced; 69 KB → 35 KB, 34 KB saved")});
+    EXPECT_EQ(LinePaths(result), (QStringList{later, earlier}));
+    EXPECT_EQ(result.errors, QString());  // -q: no summary
 }
 
 // -n says what would be written where and writes nothing, not even SoX's work folder; an
-// existing file at a target is replaced only with --overwrite; -q leaves only the failures
-// and the summary.
+// existing file at a target is replaced only with --overwrite; -q leaves out the summary.
 TEST(Cli, DryRunWritesNothingAndQuietPrintsOnlyFailures) {
     CliSandbox box;
     box.MakeWav(QStringLiteral("rec/a.wav"));
@@ -385,17 +426,23 @@ TEST(Cli, DryRunWritesNothingAndQuietPrintsOnlyFailures) {
     CliResult result = box.Run({QStringLiteral("-n"), QStringLiteral("rec/a.wav"),
                                 QStringLiteral("rec/b.wav"), QStringLiteral("rec/gone.wav")});
     EXPECT_EQ(result.status, 1);
+    const QString size = QString::number(QFileInfo(box.Path(QStringLiteral("rec/a.wav"))).size());
     EXPECT_EQ(result.lines,
               (QStringList{
-                  QStringLiteral("would reduce\trec/a.wav\t→ rec/a-reduced.wav"),
-                  QStringLiteral("failed\trec/b.wav\ta file of that name exists (--overwrite "
-                                 "replaces it)"),
-                  QStringLiteral("failed\trec/gone.wav\tno such file"),
-                  QStringLiteral("1 would be reduced, 2 would fail (dry run: nothing written)")}));
+                  QStringLiteral("would reduce\trec/a.wav\t") + size +
+                      QStringLiteral("\t\trec/a-reduced.wav\t"),
+                  QStringLiteral("failed\trec/b.wav\t") + size +
+                      QStringLiteral("\t\t\ta file of that name exists (--overwrite "
+                                     "replaces it)"),
+                  QStringLiteral("failed\trec/gone.wav\t\t\t\tno such file")}));
+    EXPECT_TRUE(result.errors.endsWith(
+        QStringLiteral("1 would be reduced, 2 would fail (dry run: nothing written)\n")))
+        << S(result.errors);
     result = box.Run({QStringLiteral("-n"), QStringLiteral("--overwrite"), QStringLiteral("rec/b.wav")});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.lines.value(0),
-              QStringLiteral("would reduce\trec/b.wav\t→ rec/b-reduced.wav (replaced)"));
+    EXPECT_EQ(result.lines.value(0), QStringLiteral("would reduce\trec/b.wav\t") + size +
+                                         QStringLiteral("\t\trec/b-reduced.wav\treplaces an "
+                                                        "existing file"));
     EXPECT_EQ(box.Files(), before);
 
     // Without --overwrite the older copy stays; with it, it is replaced by the whole copy.
@@ -411,8 +458,9 @@ TEST(Cli, DryRunWritesNothingAndQuietPrintsOnlyFailures) {
         {QStringLiteral("-q"), QStringLiteral("rec/a.wav"), QStringLiteral("rec/junk.wav")});
     EXPECT_EQ(result.status, 1);
     ASSERT_EQ(result.lines.size(), 2);
-    EXPECT_TRUE(result.lines[0].startsWith(QStringLiteral("failed\trec/junk.wav\t")));
-    EXPECT_EQ(result.lines[1], QStringLiteral("1 reduced, 1 failed; 34 KB → 17 KB, 17 KB saved"));
+    EXPECT_TRUE(result.lines[0].startsWith(QStringLiteral("reduced\trec/a.wav\t")));
+    EXPECT_TRUE(result.lines[1].startsWith(QStringLiteral("failed\trec/junk.wav\t")));
+    EXPECT_FALSE(result.errors.contains(QStringLiteral("reduced")));  // no summary
 }
 
 // On a terminal, standard error shows the progress line; the lines stay whole.
@@ -437,6 +485,229 @@ TEST(Cli, ATerminalShowsProgress) {
                                     QLatin1Char('\t')))
             << S(screen);
     }
+}
+
+
+// Runs a shell script with the program's path as $CLI, in the sandbox; for what a script
+// does around the program (signals set up before it starts, pipes, limits, loops).
+CliResult RunShell(const CliSandbox& box, const QString& script, const QStringList& extra = {}) {
+    QProcess shell;
+    QProcessEnvironment environment = box.Environment();
+    environment.insert(QStringLiteral("CLI"), QStringLiteral(QUENLYTE_CLI));
+    shell.setProcessEnvironment(environment);
+    shell.setWorkingDirectory(box.Root());
+    shell.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"), script} + extra);
+    CliResult result;
+    if (!shell.waitForFinished(300000)) return result;
+    QString out = QString::fromUtf8(shell.readAllStandardOutput());
+    if (out.endsWith(QLatin1Char('\n'))) out.chop(1);
+    if (!out.isEmpty()) result.lines = out.split(QLatin1Char('\n'));
+    result.errors = QString::fromUtf8(shell.readAllStandardError());
+    if (shell.exitStatus() == QProcess::NormalExit) result.status = shell.exitCode();
+    return result;
+}
+
+// What could not be read gives a failed record and status 1, never silence: a folder and a
+// file the user may not read, a folder named alone. Root reads everything, so the program
+// runs as nobody.
+TEST(Cli, WhatCannotBeReadIsReportedAndFailsTheRun) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || nobody == nullptr) {
+        std::printf("[  SKIP    ] needs root (to run as nobody) and a user nobody\n");
+        return;
+    }
+    CliSandbox box;
+    box.MakeWav(QStringLiteral("rec/ok.wav"));
+    box.MakeWav(QStringLiteral("rec/locked/hidden.wav"));
+    const QString secret = box.MakeWav(QStringLiteral("rec/secret.wav"));
+    // nobody may walk to the sandbox, write beside the sources and in its temporary folder.
+    for (QString path = box.Root(); path != QLatin1String("/"); path = QFileInfo(path).path())
+        ::chmod(QFile::encodeName(path).constData(), 0755);
+    ::chmod(QFile::encodeName(box.Path(QStringLiteral("rec"))).constData(), 0777);
+    ::chmod(QFile::encodeName(box.Path(QStringLiteral("temp"))).constData(), 0777);
+    ::chmod(QFile::encodeName(box.Path(QStringLiteral("cache"))).constData(), 0777);
+    ::chmod(QFile::encodeName(box.Path(QStringLiteral("rec/locked"))).constData(), 0);
+    ::chmod(QFile::encodeName(secret).constData(), 0);
+
+    const QString asNobody =
+        QStringLiteral("setpriv --reuid=nobody --regid=%1 --clear-groups -- \"$CLI\" ")
+            .arg(nobody->pw_gid);
+    CliResult result = RunShell(box, asNobody + QStringLiteral("rec"));
+    EXPECT_EQ(result.status, 1) << S(result.errors);
+    QStringList statuses;
+    for (const QString& line : result.lines)
+        statuses.append(Fields(line).value(0) + QLatin1Char(' ') + Fields(line).value(1));
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("reduced rec/ok.wav"),
+                                     QStringLiteral("failed rec/locked"),
+                                     QStringLiteral("failed rec/secret.wav")}))
+        << S(result.lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(result.lines.value(1).endsWith(QStringLiteral("permission denied")));
+
+    result = RunShell(box, asNobody + QStringLiteral("rec/locked/"));
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(result.lines.size(), 1);
+    EXPECT_TRUE(result.lines[0].startsWith(QStringLiteral("failed\trec/locked\t")));
+    ::chmod(QFile::encodeName(box.Path(QStringLiteral("rec/locked"))).constData(), 0755);
+
+    // A folder named on its own that holds no WAV file is skipped, and says so.
+    box.MakeFile(QStringLiteral("empty/notes.txt"));
+    result = box.Run({QStringLiteral("empty")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.lines, QStringList{QStringLiteral("skipped\tempty\t\t\t\tno WAV files in it")});
+}
+
+// A name that is not valid UTF-8, found in a folder or given on the command line: a failed
+// record that shows its bytes escaped, and status 1; the other files are reduced.
+TEST(Cli, ANameThatIsNotTextIsReportedWithItsBytes) {
+    CliSandbox box;
+    box.MakeWav(QStringLiteral("rec/good.wav"));
+    const QByteArray bad = QFile::encodeName(box.Path(QStringLiteral("rec"))) + "/bad\xff.wav";
+    ASSERT_TRUE(QFile::copy(box.Path(QStringLiteral("rec/good.wav")), box.Path(QStringLiteral("x"))));
+    ASSERT_EQ(::rename(QFile::encodeName(box.Path(QStringLiteral("x"))).constData(), bad.constData()), 0);
+
+    CliResult result = box.Run({QStringLiteral("rec")});
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(result.lines.size(), 2) << S(result.lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(result.lines[0].startsWith(QStringLiteral("reduced\trec/good.wav\t")));
+    EXPECT_TRUE(result.lines[1].startsWith(QStringLiteral("failed\trec/bad\\xff.wav\t")))
+        << S(result.lines[1]);
+
+    box.MakeFolder(QStringLiteral("out"));
+    result = RunShell(box, QStringLiteral("\"$CLI\" --keep-names -o out \"$(printf 'rec/bad\\377.wav')\" rec/good.wav"));
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(result.lines.size(), 2) << S(result.lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(result.lines[0].startsWith(QStringLiteral("failed\trec/bad\\xff.wav\t")));
+    EXPECT_TRUE(result.lines[1].startsWith(QStringLiteral("reduced\trec/good.wav\t")));
+    ::unlink(bad.constData());
+}
+
+// Signals as a shell uses them: one ignored at start (nohup) stays ignored; Ctrl+C reaches
+// the whole foreground group, and a loop around the program ends with it.
+TEST(Cli, SignalsAsAShellExpects) {
+    CliSandbox box;
+    for (int i = 1; i <= 4; ++i)
+        box.MakeWav(QStringLiteral("rec/take%1.wav").arg(i), 2, 1.5);
+
+    // SIGHUP ignored before the program starts: a hangup mid-run changes nothing.
+    CliResult result = RunShell(
+        box, QStringLiteral("trap '' HUP; \"$CLI\" -j 1 -o \"$(mktemp -d -p .)\" rec & pid=$!; "
+                            "sleep 0.5; kill -HUP $pid; wait $pid; echo \"status $?\""));
+    EXPECT_EQ(result.lines.value(result.lines.size() - 1), QStringLiteral("status 0"))
+        << S(result.errors);
+    EXPECT_EQ(result.lines.filter(QRegularExpression(QStringLiteral("^reduced\t"))).size(), 4);
+
+    // SIGINT to the shell's whole process group, as the terminal sends Ctrl+C: the program
+    // cleans up and dies of it, so bash ends its loop instead of starting the next pass.
+    // SoX has a group of its own: it is ended by the program, and no copy fails.
+    QProcess loop;
+    QProcessEnvironment environment = box.Environment();
+    environment.insert(QStringLiteral("CLI"), QStringLiteral(QUENLYTE_CLI));
+    loop.setProcessEnvironment(environment);
+    loop.setWorkingDirectory(box.Root());
+    loop.start(QStringLiteral("setsid"),
+               {QStringLiteral("bash"), QStringLiteral("-c"),
+                QStringLiteral("for pass in 1 2 3; do mkdir out$pass; echo pass $pass; "
+                               "\"$CLI\" -j 1 -o out$pass rec; done; echo loop went on")});
+    ASSERT_TRUE(loop.waitForStarted());
+    while (!loop.readAllStandardOutput().contains("reduced") && loop.waitForReadyRead(60000)) {
+    }
+    ::kill(-static_cast<pid_t>(loop.processId()), SIGINT);
+    ASSERT_TRUE(loop.waitForFinished(60000));
+    const QString rest = QString::fromUtf8(loop.readAllStandardOutput());
+    EXPECT_FALSE(rest.contains(QStringLiteral("pass 2"))) << S(rest);
+    EXPECT_FALSE(rest.contains(QStringLiteral("loop went on"))) << S(rest);
+    EXPECT_FALSE(rest.contains(QStringLiteral("failed"))) << S(rest);
+    EXPECT_FALSE(QFileInfo::exists(box.Path(QStringLiteral("out2"))));
+    EXPECT_EQ(box.TempFiles(), QStringList());
+}
+
+// A reader that goes away stops the run: the program cleans up and dies of SIGPIPE.
+TEST(Cli, AClosedOutputStopsTheRun) {
+    CliSandbox box;
+    for (int i = 1; i <= 10; ++i)
+        box.MakeWav(QStringLiteral("rec/take%1.wav").arg(i, 2, 10, QLatin1Char('0')), 2, 0.5);
+    box.MakeFolder(QStringLiteral("out"));
+    const CliResult result = RunShell(
+        box, QStringLiteral("\"$CLI\" -j 1 -o out rec | head -n 1; echo \"status ${PIPESTATUS[0]}\""));
+    ASSERT_EQ(result.lines.size(), 2) << S(result.errors);
+    EXPECT_TRUE(result.lines[0].startsWith(QStringLiteral("reduced\t")));
+    EXPECT_EQ(result.lines[1], QStringLiteral("status 141"));
+    EXPECT_LT(QDir(box.Path(QStringLiteral("out"))).entryList(QDir::Files).size(), 10);
+    EXPECT_EQ(box.TempFiles(), QStringList());
+}
+
+// --json: one object per input and a summary object, read back with a JSON parser; the
+// text output under the C locale keeps to ASCII.
+TEST(Cli, JsonRecordsParseBackAndTheCLocaleKeepsToAscii) {
+    CliSandbox box;
+    const QString good = box.MakeWav(QString::fromUtf8("rec/caf\xc3\xa9\ttab.wav"));
+    box.MakeFile(QStringLiteral("rec/junk.wav"), "not a recording");
+    CliResult result = box.Run({QStringLiteral("--json"), QStringLiteral("rec")});
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(result.lines.size(), 3) << S(result.lines.join(QLatin1Char('\n')));
+    std::vector<QJsonObject> objects;
+    for (const QString& line : result.lines) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << S(line);
+        objects.push_back(document.object());
+    }
+    const QString copy = box.Path(QString::fromUtf8("rec/caf\xc3\xa9\ttab-reduced.wav"));
+    EXPECT_EQ(objects[0].value(QStringLiteral("status")).toString(), QStringLiteral("reduced"));
+    EXPECT_EQ(objects[0].value(QStringLiteral("verdict")).toString(), QStringLiteral("reduced"));
+    EXPECT_EQ(objects[0].value(QStringLiteral("source")).toString(),
+              QString::fromUtf8("rec/caf\xc3\xa9\ttab.wav"));
+    EXPECT_EQ(objects[0].value(QStringLiteral("bytesBefore")).toInteger(), QFileInfo(good).size());
+    EXPECT_EQ(objects[0].value(QStringLiteral("bytesAfter")).toInteger(), QFileInfo(copy).size());
+    EXPECT_EQ(objects[0].value(QStringLiteral("target")).toString(),
+              QString::fromUtf8("rec/caf\xc3\xa9\ttab-reduced.wav"));
+    EXPECT_TRUE(objects[0].contains(QStringLiteral("mix")));
+    EXPECT_EQ(objects[1].value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
+    EXPECT_TRUE(objects[1].value(QStringLiteral("target")).isNull());
+    EXPECT_FALSE(objects[1].value(QStringLiteral("note")).toString().isEmpty());
+    EXPECT_EQ(objects[2].value(QStringLiteral("type")).toString(), QStringLiteral("summary"));
+    EXPECT_EQ(objects[2].value(QStringLiteral("reduced")).toInt(), 1);
+    EXPECT_EQ(objects[2].value(QStringLiteral("failed")).toInt(), 1);
+
+    const CliResult ascii = RunShell(
+        box, QStringLiteral("LC_ALL=C \"$CLI\" --overwrite rec/caf*tab.wav; LC_ALL=C \"$CLI\" --overwrite --json rec/caf*tab.wav"));
+    const QByteArray all = (ascii.lines.join(QLatin1Char('\n')) + ascii.errors).toUtf8();
+    EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](char c) { return (c & 0x80) == 0; }))
+        << all.toStdString();
+    EXPECT_TRUE(ascii.lines.value(0).startsWith(QStringLiteral("reduced\trec/caf\\xc3\\xa9\\ttab.wav\t")))
+        << S(ascii.lines.value(0));
+    EXPECT_TRUE(ascii.errors.contains(QStringLiteral(" -> "))) << S(ascii.errors);
+}
+
+// --keep-folders: two files of one name in two subfolders keep their subfolders below -o.
+TEST(Cli, KeepFoldersKeepsSameNamedFilesApart) {
+    CliSandbox box;
+    const QString first = box.MakeWav(QStringLiteral("coll/a/take1.wav"));
+    const QString second = box.MakeWav(QStringLiteral("coll/b/deep/take1.wav"), 2, 0.4);
+    box.MakeFolder(QStringLiteral("out"));
+    const CliResult result = box.Run({QStringLiteral("--keep-folders"), QStringLiteral("-o"),
+                                      QStringLiteral("out"), QStringLiteral("coll/")});
+    EXPECT_EQ(result.status, 0) << S(result.lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(Fields(result.lines.value(0)).value(4), QStringLiteral("out/a/take1-reduced.wav"));
+    EXPECT_EQ(Fields(result.lines.value(1)).value(4),
+              QStringLiteral("out/b/deep/take1-reduced.wav"));
+    ExpectWholeCopy(first, box.Path(QStringLiteral("out/a/take1-reduced.wav")));
+    ExpectWholeCopy(second, box.Path(QStringLiteral("out/b/deep/take1-reduced.wav")));
+}
+
+// More jobs than the open-file limit allows: -j is lowered, with a note, and no file fails.
+TEST(Cli, JobsAreCappedByTheOpenFileLimit) {
+    CliSandbox box;
+    constexpr int kFiles = 40;
+    for (int i = 1; i <= kFiles; ++i)
+        box.MakeWav(QStringLiteral("rec/t%1.wav").arg(i, 2, 10, QLatin1Char('0')), 2, 0.05);
+    box.MakeFolder(QStringLiteral("out"));
+    const CliResult result =
+        RunShell(box, QStringLiteral("ulimit -n 80; \"$CLI\" -j 1024 -o out rec"));
+    EXPECT_EQ(result.status, 0) << S(result.errors);
+    EXPECT_EQ(result.lines.filter(QRegularExpression(QStringLiteral("^reduced\t"))).size(), kFiles);
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("-j 1024 lowered to 4: the open-file limit is 80")))
+        << S(result.errors);
 }
 
 }  // namespace
