@@ -306,6 +306,13 @@ public:
                          [this](const FileStart& start) { Started(start); });
         QObject::connect(&job, &ReductionJob::FileDone, &job,
                          [this](const FileOutcome& outcome) { Done(outcome); });
+        if (options.verbose) {
+            QObject::connect(&job, &ReductionJob::SoxStarted, &job,
+                             [this](int, const QStringList& command) {
+                                 mConsole.Note(QStringLiteral("quenlyte-cli: ") +
+                                               CommandText(command));
+                             });
+        }
     }
 
     // After a stop: the files whose SoX was ended by it.
@@ -323,8 +330,6 @@ private:
     void Started(const FileStart& start) {
         mLastStarted = start.index;
         mRunning.insert(start.index, start.sizeBefore);
-        if (mOptions.verbose && !start.command.isEmpty())
-            mConsole.Note(QStringLiteral("quenlyte-cli: ") + CommandText(start.command));
         ShowProgress();
     }
 

@@ -275,6 +275,36 @@ FaithfulPlan PlanFaithfulCopy(const QString& source) {
     return plan;
 }
 
+QString ChooseMix(FaithfulPlan& plan, const QString& mix) {
+    if (mix.isEmpty() || mix == QLatin1String("auto") || !plan.faithful || plan.layout.channels < 2)
+        return QString();
+    // A warning about cancelling channels belongs to the mix the program chose.
+    plan.warnings.removeAll(MixNote(plan.look));
+    if (mix == QLatin1String("average")) {
+        plan.samples = plan.look.overFullScale ? CopySamples::FloatMix : CopySamples::SoxOutput;
+        plan.note = QStringLiteral("the copy is the mix of every channel, as asked");
+    } else {
+        int channel = 0;
+        if (mix == QLatin1String("left")) {
+            channel = 1;
+        } else if (mix == QLatin1String("right")) {
+            channel = 2;
+        } else {
+            channel = mix.toInt();
+        }
+        if (channel < 1 || channel > plan.layout.channels) {
+            return QStringLiteral("the file has no channel %1 (it has %2)")
+                .arg(mix)
+                .arg(plan.layout.channels);
+        }
+        plan.samples = CopySamples::SourceChannel;
+        plan.channel = channel - 1;
+        plan.note = QStringLiteral("the copy is channel %1, as asked").arg(channel);
+    }
+    plan.runSox = plan.samples == CopySamples::SoxOutput;
+    return QString();
+}
+
 QStringList FaithfulSoxArguments(const FaithfulPlan& plan, const QString& soxOutput) {
     QStringList arguments{QStringLiteral("--no-glob")};
     if (plan.layout.unfinished) arguments.append(QStringLiteral("--ignore-length"));

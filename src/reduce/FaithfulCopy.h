@@ -49,6 +49,12 @@ bool IsFaithfulSource(const WavLayout& layout);
 // Starts no process.
 FaithfulPlan PlanFaithfulCopy(const QString& source);
 
+// Puts the person's choice of mix in place of the plan's own: "auto" keeps the plan,
+// "average" mixes every channel, "left", "right" or a channel's number (from 1) takes that
+// channel alone. Returns why the choice cannot be made for this source ("" when it can);
+// a source that is not walked, or has one channel, keeps its plan.
+QString ChooseMix(FaithfulPlan& plan, const QString& mix);
+
 // SoX's arguments for a plan that runs SoX: the mix of every channel, written as raw samples
 // in the source's format to soxOutput (the copy's header is written by WriteFaithfulCopy):
 //   --no-glob [--ignore-length] -t wav SRC -t raw -e ENC -b BITS -c 1 --no-glob OUT

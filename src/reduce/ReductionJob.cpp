@@ -204,8 +204,7 @@ void ReductionJob::Launch() {
     const int index = running->index;
     const FilePlan& plan = running->plan;
     const bool runsSox = plan.refusal.isEmpty() && !mTool.program.isEmpty();
-    emit FileStarted({index, plan.source, mOutcomes[index].sizeBefore, plan.output,
-                      runsSox ? QStringList{mTool.program} + plan.arguments : QStringList()});
+    emit FileStarted({index, plan.source, mOutcomes[index].sizeBefore, plan.output});
     if (mStopped) return;
 
     if (!runsSox) {
@@ -251,6 +250,11 @@ void ReductionJob::Looked(int index, WorkTask& task) {
     }
     file->faithful = std::move(task.faithful);
     file->looked = true;
+    const QString notMixed = ChooseMix(file->faithful, mMix);
+    if (!notMixed.isEmpty()) {
+        Fail(index, notMixed);
+        return;
+    }
     mOutcomes[index].mix = MixText(file->faithful);
     const FaithfulPlan& faithful = file->faithful;
     if (faithful.faithful && !faithful.runSox) {
@@ -292,6 +296,8 @@ void ReductionJob::StartSox(int index, const QStringList& arguments) {
         request.value = RoundHalfEven(mBar->Value());
         request.count = Count();
     }
+    emit SoxStarted(index, QStringList{mTool.program} + arguments);
+    if (mStopped || Find(index) != file) return;
     file->run = std::make_unique<RunAndWait>(request);
     connect(file->run.get(), &RunAndWait::Ended, this,
             [this, index](const RunOutcome& outcome) { SoxEnded(index, outcome); });
@@ -475,7 +481,10 @@ void ReductionJob::Saved(int index, const SaveOutcome& saved) {
         return;
     }
     mOutcomes[index].copy = mRules->Target(index);
-    mOutcomes[index].note = saved.note;
+    if (!saved.note.isEmpty()) {
+        QString& note = mOutcomes[index].note;
+        note = note.isEmpty() ? saved.note : note + QStringLiteral("; ") + saved.note;
+    }
     mDone[index] = true;
 }
 

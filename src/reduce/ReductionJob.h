@@ -27,7 +27,6 @@ struct FileStart {
     QString source;
     qint64 sizeBefore = -1;  // -1 when the source cannot be opened
     QString output;          // its temporary copy in the work folder ("" without one)
-    QStringList command;     // the program and arguments SoX runs with; empty without SoX
 };
 
 // What became of one file.
@@ -96,6 +95,8 @@ public:
 
 signals:
     void FileStarted(const quenlyte::FileStart& start);
+    // SoX starts for a file: the program and the arguments it runs with.
+    void SoxStarted(int index, const QStringList& command);
     void FileDone(const quenlyte::FileOutcome& outcome);
     // Every file is done, or the run was stopped.
     void Ended();

@@ -695,6 +695,60 @@ TEST(Cli, KeepFoldersKeepsSameNamedFilesApart) {
     ExpectWholeCopy(second, box.Path(QStringLiteral("out/b/deep/take1-reduced.wav")));
 }
 
+// --mix takes one channel, or the mix of all, in place of the choice the look would make;
+// a channel the file does not have fails that file.
+TEST(Cli, MixTakesTheChannelAsked) {
+    CliSandbox box;
+    const QString source = box.Path(QStringLiteral("lr.wav"));
+    ASSERT_EQ(test::RunProgram(QStringLiteral("sox"),
+                               {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"),
+                                QStringLiteral("-c"), QStringLiteral("2"), source,
+                                QStringLiteral("synth"), QStringLiteral("0.1"),
+                                QStringLiteral("sine"), QStringLiteral("440"),
+                                QStringLiteral("sine"), QStringLiteral("660")}),
+              0);
+    auto channelBytes = [&](const QString& remix) {
+        QProcess sox;
+        sox.start(QStringLiteral("sox"), {source, QStringLiteral("-t"), QStringLiteral("raw"),
+                                          QStringLiteral("-"), QStringLiteral("remix"), remix});
+        sox.waitForFinished();
+        return sox.readAllStandardOutput();
+    };
+    auto copyBytes = [&] {
+        QProcess sox;
+        sox.start(QStringLiteral("sox"), {box.Path(QStringLiteral("lr-reduced.wav")),
+                                          QStringLiteral("-t"), QStringLiteral("raw"),
+                                          QStringLiteral("-")});
+        sox.waitForFinished();
+        return sox.readAllStandardOutput();
+    };
+    struct Case {
+        const char* mix;
+        const char* channel;  // the remix that gives the expected samples; "" for a failure
+        const char* note;
+    };
+    const Case cases[] = {
+        {"left", "1", "the copy is channel 1, as asked"},
+        {"right", "2", "the copy is channel 2, as asked"},
+        {"2", "2", "the copy is channel 2, as asked"},
+        {"3", "", "the file has no channel 3 (it has 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mix);
+        QFile::remove(box.Path(QStringLiteral("lr-reduced.wav")));
+        const CliResult result = box.Run({QStringLiteral("--mix"), QLatin1String(c.mix), source});
+        const QStringList fields = Fields(result.lines.value(0));
+        EXPECT_EQ(fields.value(5), QLatin1String(c.note));
+        if (*c.channel == '\0') {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(fields.value(0), QStringLiteral("failed"));
+            continue;
+        }
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(copyBytes(), channelBytes(QLatin1String(c.channel)));
+    }
+}
+
 // More jobs than the open-file limit allows: -j is lowered, with a note, and no file fails.
 TEST(Cli, JobsAreCappedByTheOpenFileLimit) {
     CliSandbox box;
