@@ -82,7 +82,7 @@ void Form1::Form_Load() {
     trap.Step(100, [&] { ApplyMainSkin(); });
     LoadCaptionIconAndPointer(trap, this, *mPointerBinder, mServices.environment);
     trap.Step(110, [&] { OpenHomePageAtRandom(); });
-    if (trap.Test(110, [&] { return SampleRecordWanted(mServices); })) {
+    if (trap.TestOrTrue(110, [&] { return SampleRecordWanted(mServices); })) {
         trap.Step(110, [&] { TakeSampleSnapshot(mServices); });
     }
     trap.Step(128, [&] { mList.SetHeaderText(QStringLiteral(" WAV File(s)")); });

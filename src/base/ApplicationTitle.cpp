@@ -4,7 +4,7 @@
 
 namespace quenlyte {
 
-QString SetApplicationTitle(const QString& productName) {
+QString TitleFromProductName(const QString& productName) {
     QString title = productName;
     do {
         const int space = title.lastIndexOf(QLatin1Char(' '));
@@ -14,6 +14,6 @@ QString SetApplicationTitle(const QString& productName) {
     return title;
 }
 
-QString ApplicationTitle() { return SetApplicationTitle(contact::kProductName); }
+QString ApplicationTitle() { return TitleFromProductName(contact::kProductName); }
 
 }  // namespace quenlyte

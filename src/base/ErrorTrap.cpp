@@ -37,7 +37,7 @@ bool ErrorTrap::Step(int label, const std::function<void()>& step) {
     }
 }
 
-bool ErrorTrap::Test(int label, const std::function<bool()>& test) {
+bool ErrorTrap::TestOrTrue(int label, const std::function<bool()>& test) {
     try {
         return test();
     } catch (...) {

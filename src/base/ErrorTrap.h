@@ -13,9 +13,9 @@ namespace quenlyte {
 // with its next step. A failure inside a routine that a step calls is reported with the
 // calling step's label, because the routine's exception surfaces in that step.
 //
-//   ErrorTrap trap(dialogs, QStringLiteral("in Tolvane2021/08/31.Form1.Form_Load "));
+//   ErrorTrap trap(dialogs, Form1Location() + QStringLiteral("Form_Load "));
 //   trap.Step(100, [&] { ApplyMainSkin(); });
-//   if (trap.Test(106, [&] { return PathExists(cursorFile); })) trap.Step(108, ...);
+//   if (trap.TestOrTrue(106, [&] { return PathExists(cursorFile); })) trap.Step(108, ...);
 class ErrorTrap {
 public:
     ErrorTrap(IDialogs& dialogs, QString location);
@@ -23,8 +23,10 @@ public:
     // Runs one step; returns false when it failed (after the report was closed).
     bool Step(int label, const std::function<void()>& step);
 
-    // Runs a condition test. A test that fails counts as passed, so the steps it guards run.
-    bool Test(int label, const std::function<bool()>& test);
+    // Runs a condition test and returns its result; a test that throws is reported and
+    // counts as true, so the steps it guards run. Never decide anything that must not
+    // happen on a failure with it (a verdict, a delete).
+    bool TestOrTrue(int label, const std::function<bool()>& test);
 
     // The report text for a failure description at a label of a location.
     static QString ReportText(const QString& description, const QString& location, int label);

@@ -27,7 +27,7 @@ void ReductionRun::PushButton2_Click() {
 
     // The run works on the entries as they stand now; each row keeps its source.
     const QStringList sources = mFiles.Texts();
-    if (!trap.Test(104, [&] { return !sources.isEmpty(); })) {
+    if (!trap.TestOrTrue(104, [&] { return !sources.isEmpty(); })) {
         trap.Step(196, [&] {
             mServices.dialogs.MessageBox(QStringLiteral("No files added."), style::kOkOnly,
                                          ApplicationTitle());

@@ -55,7 +55,7 @@ QString ReplaceQuestion(int count) {
 void SaveResults(const ISaveSource& source, IDialogs& dialogs) {
     ErrorTrap trap(dialogs, Form2Location() + QStringLiteral("PushButton6_Click "));
 
-    if (!trap.Test(106, [&] { return IsFolderPath(source.TargetFolderText()); })) {
+    if (!trap.TestOrTrue(106, [&] { return IsFolderPath(source.TargetFolderText()); })) {
         trap.Step(142, [&] {
             dialogs.MessageBox(
                 QStringLiteral("Folder does not exist. Please select another folder."),

@@ -154,7 +154,7 @@ void LoadCaptionIconAndPointer(ErrorTrap& trap, QWidget* window, PointerBinder& 
         window->setWindowIcon(ApplicationIcon());
     });
     const QString cursorFile = environment.InProgramFolder(QStringLiteral("HAND-M.CUR"));
-    if (trap.Test(106, [&] { return PathExists(cursorFile); })) {
+    if (trap.TestOrTrue(106, [&] { return PathExists(cursorFile); })) {
         trap.Step(108, [&] { binder.SetCustomCursor(LoadCursorFile(cursorFile)); });
     }
 }

@@ -62,7 +62,7 @@ TEST(ErrorTrap, AFailingConditionTestRunsTheGuardedSteps) {
     test::FakeDialogs dialogs;
     ErrorTrap trap(dialogs, QStringLiteral("in Tolvane2021/08/31.Form1.Form_Load "));
     bool guardedRan = false;
-    if (trap.Test(106, [] () -> bool { throw PlatformError(5, QStringLiteral("Invalid call")); })) {
+    if (trap.TestOrTrue(106, [] () -> bool { throw PlatformError(5, QStringLiteral("Invalid call")); })) {
         trap.Step(108, [&] { guardedRan = true; });
     }
     EXPECT_TRUE(guardedRan);
@@ -70,7 +70,7 @@ TEST(ErrorTrap, AFailingConditionTestRunsTheGuardedSteps) {
     EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("at line 106")));
 
     // A test that answers normally decides as usual and reports nothing.
-    EXPECT_FALSE(trap.Test(110, [] { return false; }));
+    EXPECT_FALSE(trap.TestOrTrue(110, [] { return false; }));
     EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 

@@ -94,7 +94,7 @@ TEST(ApplicationTitle, DropsWordsUntilAtMostFortyCharacters) {
         {QStringLiteral("A 345678901234567890123456789012345678901"), QStringLiteral("A")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SetApplicationTitle(c.name), c.title) << c.name.toStdString();
+        EXPECT_EQ(TitleFromProductName(c.name), c.title) << c.name.toStdString();
     EXPECT_EQ(ApplicationTitle(), QStringLiteral("Quenlyte"));
 }
 
