@@ -80,11 +80,12 @@ Form1::~Form1() = default;
 void Form1::Form_Load() {
     ErrorTrap trap(mServices.dialogs, Form1Location() + QStringLiteral("Form_Load "));
     trap.Step(100, [&] { ApplyMainSkin(); });
+    trap.Step(104, [&] { SetApplicationTitle(contact::kProductName); });
     LoadCaptionIconAndPointer(trap, this, *mPointerBinder, mServices.environment);
     trap.Step(110, [&] { OpenHomePageAtRandom(); });
-    if (trap.TestOrTrue(110, [&] { return SampleRecordWanted(mServices); })) {
-        trap.Step(110, [&] { TakeSampleSnapshot(mServices); });
-    }
+    trap.Step(110, [&] {
+        if (SampleRecordWanted(mServices)) TakeSampleSnapshot(mServices);
+    });
     trap.Step(128, [&] { mList.SetHeaderText(QStringLiteral(" WAV File(s)")); });
     trap.Step(130, [&] { mListView->header()->resizeSection(0, Twips(7000)); });
     mListView->SetDragPointerFile(

@@ -4,7 +4,8 @@
 
 namespace quenlyte {
 
-QString TitleFromProductName(const QString& productName) {
+namespace {
+QString TitleOf(const QString& productName) {
     QString title = productName;
     do {
         const int space = title.lastIndexOf(QLatin1Char(' '));
@@ -14,6 +15,17 @@ QString TitleFromProductName(const QString& productName) {
     return title;
 }
 
-QString ApplicationTitle() { return TitleFromProductName(contact::kProductName); }
+QString& Title() {
+    static QString title = TitleOf(contact::kProductName);
+    return title;
+}
+}  // namespace
+
+QString SetApplicationTitle(const QString& productName) {
+    Title() = TitleOf(productName);
+    return Title();
+}
+
+QString ApplicationTitle() { return Title(); }
 
 }  // namespace quenlyte

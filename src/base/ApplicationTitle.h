@@ -4,12 +4,13 @@
 
 namespace quenlyte {
 
-// The application title, the caption of every message box that names none of its own: the
-// product name without at least its last word, cut word by word until it is at most 40
-// characters. A name without a space has no word to drop and stays whole.
-QString TitleFromProductName(const QString& productName);
+// Makes the application title, the caption of every message box that names none of its
+// own, from the product name: the name without at least its last word, cut word by word
+// until it is at most 40 characters (a name without a space stays whole). Returns it.
+QString SetApplicationTitle(const QString& productName);
 
-// The title of this program ("Quenlyte").
+// The application title set last; before any is set, the one this program's name gives
+// ("Quenlyte").
 QString ApplicationTitle();
 
 }  // namespace quenlyte

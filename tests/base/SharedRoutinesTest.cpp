@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include "base/ApplicationTitle.h"
+#include "base/Contact.h"
 #include "base/Pointer.h"
 #include "base/SharedRoutines.h"
 #include "support/TestSupport.h"
@@ -93,8 +94,12 @@ TEST(ApplicationTitle, DropsWordsUntilAtMostFortyCharacters) {
          QStringLiteral("Alpha Beta Gamma Delta Epsilon Zeta Eta")},
         {QStringLiteral("A 345678901234567890123456789012345678901"), QStringLiteral("A")},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TitleFromProductName(c.name), c.title) << c.name.toStdString();
+    // The title set is the one every box without a caption of its own shows.
+    for (const Case& c : cases) {
+        EXPECT_EQ(SetApplicationTitle(c.name), c.title) << c.name.toStdString();
+        EXPECT_EQ(ApplicationTitle(), c.title) << c.name.toStdString();
+    }
+    SetApplicationTitle(contact::kProductName);
     EXPECT_EQ(ApplicationTitle(), QStringLiteral("Quenlyte"));
 }
 
