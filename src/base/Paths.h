@@ -11,8 +11,8 @@ class IDialogs;
 // The text after the last separator of the path, or the whole path when it has none.
 QString FileNameFromPath(const QString& path);
 
-// The source's extension for the output name: the text after the last "." of the file
-// name, case kept; "" when the file name holds no ".".
+// The extension a source's temporary copy is named with (SoX writes the format it names):
+// the text after the last "." of the file name, case kept; "" when the name holds no ".".
 QString ExtensionOf(const QString& path);
 
 // Deletes a temporary file, forcing the delete of a read-only one. Never reports a failure:

@@ -323,7 +323,6 @@ void AddAllWavFilesInFolder(Services& services, FileListModel& list, PointerStat
     trap.Step(
         104, [&] { folder = BrowseForFolder(services.dialogs, owner, kPickerTitle, gLastFolder); });
     if (folder.isEmpty()) return;
-    gLastFolder = folder;
     trap.Step(106, [&] { services.settings.Save(keys::kLastFolder, folder); });
     trap.Step(108, [&] { pointer.Set(PointerState::kBusy); });
     QStringList folders{folder + fs::Separator()};

@@ -22,7 +22,7 @@ class IDialogs {
 public:
     virtual ~IDialogs() = default;
 
-    // A modal message box; owner may be null.
+    // A modal message box over the window that is active, with the caption given.
     virtual BoxAnswer MessageBox(const QString& text, int style, const QString& caption) = 0;
 
     // A modal multi-selection file-open dialog. Returns the full path of every chosen file,

@@ -64,7 +64,6 @@ TerminationSignals::~TerminationSignals() {
 void TerminationSignals::ReadPipe() {
     unsigned char byte = 0;
     while (::read(gPipe[0], &byte, 1) == 1) {
-        mArrived = true;
         emit Received(byte);
     }
 }

@@ -23,9 +23,6 @@ public:
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // Whether a signal arrived since this object was made.
-    bool Arrived() const { return mArrived; }
-
 signals:
     void Received(int signalNumber);
 
@@ -33,7 +30,6 @@ private:
     void ReadPipe();
 
     QSocketNotifier* mNotifier = nullptr;
-    bool mArrived = false;
 };
 
 }  // namespace quenlyte

@@ -69,7 +69,6 @@ public:
     void SetCustomCursor(const QCursor& cursor);
     // What the custom pointer code shows while no cursor file is loaded.
     void SetCustomFallback(Qt::CursorShape shape) { mCustomFallback = shape; }
-    bool HasCustomCursor() const { return mHasCustomCursor; }
     // Moving over this widget (and its children) changes nothing.
     void MarkNeutral(QWidget* widget);
     // Installs the move watch on every child widget now on the window.

@@ -400,7 +400,6 @@ TEST(FolderScan, PickerSettingsAndHourglass) {
     EXPECT_EQ(list.Texts(), QStringList{wav});
     EXPECT_EQ(codes, (QList<int>{PointerState::kBusy * 1000, PointerState::kDefault * 1000 + 1}));
     EXPECT_EQ(t.settings.Get(keys::kLastFolder, QString()), picked);
-    EXPECT_EQ(gLastFolder, picked);
 
     // After a restart the picker opens on the folder picked before.
     gLastFolder.clear();
