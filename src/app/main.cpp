@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "platform/Output.h"
 #include "app/Program.h"
 #include "app/StartArguments.h"
 #include "base/Services.h"
@@ -12,10 +13,6 @@
 #include "platform/Settings.h"
 
 namespace {
-void Write(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-}
 
 // --help and --version are answered before the toolkit starts, so they need no display.
 bool AnsweredWithoutWindow(int argc, char* argv[]) {
@@ -23,11 +20,11 @@ bool AnsweredWithoutWindow(int argc, char* argv[]) {
     for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
     const quenlyte::StartArguments start = quenlyte::ParseStartArguments(arguments);
     if (start.action == quenlyte::StartArguments::Action::Help) {
-        Write(stdout, quenlyte::StartHelpText());
+        quenlyte::WriteText(stdout, quenlyte::StartHelpText());
         return true;
     }
     if (start.action == quenlyte::StartArguments::Action::Version) {
-        Write(stdout, quenlyte::StartVersionText(QStringLiteral(QUENLYTE_VERSION)));
+        quenlyte::WriteText(stdout, quenlyte::StartVersionText(QStringLiteral(QUENLYTE_VERSION)));
         return true;
     }
     return false;
@@ -46,13 +43,13 @@ int main(int argc, char* argv[]) {
     const quenlyte::StartArguments start =
         quenlyte::ParseStartArguments(QCoreApplication::arguments());
     if (start.action == quenlyte::StartArguments::Action::Error) {
-        Write(stderr, QStringLiteral("quenlyte: ") + start.error +
+        quenlyte::WriteText(stderr, QStringLiteral("quenlyte: ") + start.error +
                           QStringLiteral("\nTry 'quenlyte --help' for more information.\n"));
         return 2;
     }
     for (const QString& path : start.paths) {
         if (!quenlyte::PathExists(path))
-            Write(stderr,
+            quenlyte::WriteText(stderr,
                   QStringLiteral("quenlyte: no such file or folder: ") + path + QLatin1Char('\n'));
     }
 

@@ -1,3 +1,4 @@
+#include "platform/Output.h"
 #include "cli/Console.h"
 
 #include <cerrno>
@@ -12,11 +13,6 @@ bool gAsciiOnly = false;
 constexpr int kRedrawMilliseconds = 100;
 constexpr int kLongestName = 60;
 
-bool Write(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    return std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream) ==
-           static_cast<size_t>(bytes.size());
-}
 
 void ClearProgressLine() {
     if (!gProgressShown) return;
@@ -64,7 +60,7 @@ QString Shown(const QString& text) {
 void WriteError(const QString& text) {
     std::fflush(stdout);
     ClearProgressLine();
-    Write(stderr, QStringLiteral("quenlyte-cli: ") + text + QLatin1Char('\n'));
+    WriteText(stderr, QStringLiteral("quenlyte-cli: ") + text + QLatin1Char('\n'));
 }
 
 Console::Console(bool progress) : mProgress(progress) {}
@@ -75,14 +71,14 @@ bool Console::Line(const QString& line) {
     // Each line leaves at once, also into a pipe or a log that someone watches, and on a
     // terminal before the progress line is drawn again.
     errno = 0;
-    const bool written = Write(stdout, line + QLatin1Char('\n')) && std::fflush(stdout) == 0;
+    const bool written = WriteText(stdout, line + QLatin1Char('\n')) && std::fflush(stdout) == 0;
     if (!written && errno == EPIPE) mClosed = true;
     return written;
 }
 
 void Console::Note(const QString& line) {
     ClearProgressLine();
-    Write(stderr, line + QLatin1Char('\n'));
+    WriteText(stderr, line + QLatin1Char('\n'));
 }
 
 void Console::Progress(int done, int total, const QString& name, bool force) {
@@ -93,7 +89,7 @@ void Console::Progress(int done, int total, const QString& name, bool force) {
     if (shownName.size() > kLongestName)
         shownName = shownName.left(kLongestName - 3) + QLatin1String("...");
     const int width = static_cast<int>(QString::number(total).size());
-    Write(stderr, QStringLiteral("\r[ %1/%2 ] ").arg(done, width).arg(total) + shownName +
+    WriteText(stderr, QStringLiteral("\r[ %1/%2 ] ").arg(done, width).arg(total) + shownName +
                       QStringLiteral("\033[K"));
     gProgressShown = true;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Output.h"
 #include "cli/CliInputs.h"
 #include "cli/CliOptions.h"
 #include "cli/CliRun.h"
@@ -19,10 +20,6 @@
 #endif
 
 namespace {
-void Write(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
-}
 
 // The signal to die of once everything else has ended.
 int gDieOf = 0;
@@ -66,16 +63,16 @@ int main(int argc, char* argv[]) {
     quenlyte::cli::ParsedArguments parsed =
         quenlyte::cli::ParseArguments(QCoreApplication::arguments(), QThread::idealThreadCount());
     if (!parsed.error.isEmpty()) {
-        Write(stderr, QStringLiteral("quenlyte-cli: ") + parsed.error +
+        quenlyte::WriteText(stderr, QStringLiteral("quenlyte-cli: ") + parsed.error +
                           QStringLiteral("\nTry 'quenlyte-cli --help' for more information.\n"));
         return 2;
     }
     if (parsed.options.action == CliOptions::Action::Help) {
-        Write(stdout, quenlyte::cli::HelpText());
+        quenlyte::WriteText(stdout, quenlyte::cli::HelpText());
         return 0;
     }
     if (parsed.options.action == CliOptions::Action::Version) {
-        Write(stdout, quenlyte::cli::VersionText());
+        quenlyte::WriteText(stdout, quenlyte::cli::VersionText());
         return 0;
     }
     // Arguments whose bytes are not valid text: Qt holds them changed, so their real bytes
