@@ -10,13 +10,7 @@ namespace quenlyte {
 
 bool PathExists(const QString& path) { return fs::Exists(path); }
 
-bool IsFolderPath(const QString& path) {
-    try {
-        return (fs::Attributes(path) & fs::attr::kDirectory) != 0 && fs::Exists(path);
-    } catch (const PlatformError&) {
-        return false;
-    }
-}
+bool IsFolderPath(const QString& path) { return fs::IsFolder(path); }
 
 QString SpecialFolderPath(int folderNumber) {
     constexpr int kDesktop = 0;

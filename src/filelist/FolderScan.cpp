@@ -311,7 +311,7 @@ QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
 
 bool IsExistingFile(const QString& path) { return fs::CanOpenExisting(path); }
 
-bool IsListableFile(const QString& path) { return fs::IsRegularFile(path) && IsExistingFile(path); }
+bool IsListableFile(const QString& path) { return fs::IsOpenableRegularFile(path); }
 
 void AddAllWavFilesInFolder(Services& services, FileListModel& list, PointerState& pointer,
                             QObject* owner, const bool* stop) {

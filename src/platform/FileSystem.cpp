@@ -185,6 +185,21 @@ bool IsRegularFile(const QString& path) {
     return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsFolder(const QString& path) {
+    struct stat st {};
+    return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsOpenableRegularFile(const QString& path) {
+    if (path.isEmpty()) return false;
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return ok;
+}
+
 qint64 FileLength(const QString& path) {
     if (path.isEmpty()) return -1;
     const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -254,6 +269,12 @@ bool CanOpenExisting(const QString& path) {
 }
 
 bool IsRegularFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+bool IsFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+bool IsOpenableRegularFile(const QString& path) {
+    return IsRegularFile(path) && CanOpenExisting(path);
+}
 
 qint64 FileLength(const QString& path) {
     if (path.isEmpty() || QFileInfo(path).isDir()) return -1;

@@ -21,8 +21,20 @@ constexpr int kArchive = 32;
 constexpr int kReparsePoint = 1024;
 }  // namespace attr
 
+// The existence and kind predicates, links followed, never throwing. Which to use:
+//   Exists                  anything of that name (file or folder): PathExists
+//   IsFolder                a folder: IsFolderPath
+//   CanOpenExisting         a non-folder that can be opened for reading now: IsExistingFile
+//   IsRegularFile           a regular file (not a pipe, device or socket), opened or not
+//   IsOpenableRegularFile   a regular file that can be opened for reading: IsListableFile
+// The names after the colon are the shared routines that call each; use those in the
+// subsystems.
+
 // True when the path's modification time can be read (file or folder, links followed).
 bool Exists(const QString& path);
+
+// True when the path names a folder (links followed).
+bool IsFolder(const QString& path);
 
 // The attribute bits of the path itself (a link is not followed for the link bit).
 // Throws PlatformError 53 when the path does not exist.
@@ -54,6 +66,10 @@ bool CanOpenExisting(const QString& path);
 // True when the path names a regular file (links followed): not a folder, named pipe,
 // device or socket.
 bool IsRegularFile(const QString& path);
+
+// True when the path names a regular file that can be opened for reading (opened without
+// blocking, closed at once).
+bool IsOpenableRegularFile(const QString& path);
 
 // The file's length in bytes, or -1 when it cannot be opened.
 qint64 FileLength(const QString& path);
