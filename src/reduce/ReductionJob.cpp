@@ -97,7 +97,6 @@ ReductionJob::ReductionJob(const QStringList& sources, int jobs, TargetRules* ru
       mTool(tool),
       mToolError(toolError),
       mRandom(random),
-      mOutcomes(static_cast<size_t>(sources.size())),
       mDone(static_cast<size_t>(sources.size()), false) {
     mCopying.setMaxThreadCount(mJobs);
     mWorkers.setMaxThreadCount(mJobs);
@@ -509,7 +508,9 @@ void ReductionJob::Finish(int index, Verdict verdict, const QString& reason) {
 void ReductionJob::ReportFinished() {
     while (mReported < Count() && mDone[mReported] && !mStopped) {
         const int index = mReported++;
-        emit FileDone(mOutcomes[index]);
+        const FileOutcome outcome = std::move(mOutcomes[index]);
+        mOutcomes.erase(index);
+        emit FileDone(outcome);
     }
 }
 
@@ -544,7 +545,10 @@ void ReductionJob::Stop() {
     mOutputs.clear();
     // The files finished so far are told, in input order.
     for (int i = mReported; i < Count(); ++i) {
-        if (mDone[i]) emit FileDone(mOutcomes[i]);
+        if (!mDone[i]) continue;
+        const FileOutcome outcome = std::move(mOutcomes[i]);
+        mOutcomes.erase(i);
+        emit FileDone(outcome);
     }
     mReported = Count();
     End();

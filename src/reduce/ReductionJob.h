@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <deque>
 #include <functional>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -142,7 +143,8 @@ private:
     Judgement mJudge = JudgeReduction;
     QString mMix = QStringLiteral("auto");
 
-    std::vector<FileOutcome> mOutcomes;
+    // The outcome of every file taken up and not yet reported (a long list keeps no more).
+    std::unordered_map<int, FileOutcome> mOutcomes;
     std::vector<bool> mDone;
     std::deque<std::unique_ptr<FileRun>> mPlanned;  // SoX not started yet, in order
     std::vector<std::unique_ptr<FileRun>> mRunning;

@@ -99,6 +99,9 @@ const std::vector<TargetDecision>& TargetRules::Decide() {
     // read through, so its name must not be replaced before it is reduced either).
     QHash<fs::FileId, int> sourceIds;
     QHash<fs::EntryKey, int> sourceNames;
+    // Each row's names as entries, only while deciding: a long list keeps no more per row.
+    std::vector<fs::EntryKey> sourceEntries(mRows.size());
+    std::vector<fs::EntryKey> targetEntries(mRows.size());
     QHash<QString, fs::NameCase> cases;
     auto keyOf = [&](const QString& path) {
         const QString folder = fs::FolderOf(path);
@@ -108,12 +111,13 @@ const std::vector<TargetDecision>& TargetRules::Decide() {
     };
     for (int i = 0; i < RowCount(); ++i) {
         Row& row = mRows[static_cast<size_t>(i)];
-        row.sourceEntry = keyOf(row.source);
-        row.targetEntry = keyOf(row.target);
+        sourceEntries[static_cast<size_t>(i)] = keyOf(row.source);
+        targetEntries[static_cast<size_t>(i)] = keyOf(row.target);
         if (row.reducedState.exists && !sourceIds.contains(row.reducedState.id)) {
             sourceIds.insert(row.reducedState.id, i);
         }
-        if (!sourceNames.contains(row.sourceEntry)) sourceNames.insert(row.sourceEntry, i);
+        const fs::EntryKey& sourceEntry = sourceEntries[static_cast<size_t>(i)];
+        if (!sourceNames.contains(sourceEntry)) sourceNames.insert(sourceEntry, i);
     }
     mSourceIds = QSet<fs::FileId>(sourceIds.keyBegin(), sourceIds.keyEnd());
 
@@ -126,14 +130,16 @@ const std::vector<TargetDecision>& TargetRules::Decide() {
         const bool isFile = entry.exists && !entry.isLink;
         const bool ownSource = isFile && entry.id == source.id;
         bool otherSource = isFile && !ownSource && sourceIds.contains(entry.id);
-        const auto named = sourceNames.constFind(row.targetEntry);
-        if (named != sourceNames.constEnd() && row.targetEntry != row.sourceEntry &&
+        const fs::EntryKey& sourceEntry = sourceEntries[static_cast<size_t>(i)];
+        const fs::EntryKey& targetEntry = targetEntries[static_cast<size_t>(i)];
+        const auto named = sourceNames.constFind(targetEntry);
+        if (named != sourceNames.constEnd() && targetEntry != sourceEntry &&
             mRows[static_cast<size_t>(*named)].reducedState.id != source.id) {
             otherSource = true;
         }
         if (!source.exists) {
             decision.reason = target_reasons::NoSource();
-        } else if (written.contains(row.targetEntry)) {
+        } else if (written.contains(targetEntry)) {
             decision.reason = target_reasons::SameName();
         } else if (otherSource) {
             decision.reason = target_reasons::ReplacesInput();
@@ -148,7 +154,7 @@ const std::vector<TargetDecision>& TargetRules::Decide() {
         } else {
             decision.save = true;
         }
-        if (decision.save) written.insert(row.targetEntry);
+        if (decision.save) written.insert(targetEntry);
         mDecisions[static_cast<size_t>(i)] = decision;
     }
     return mDecisions;

@@ -124,8 +124,6 @@ private:
     struct Row {
         QString source, target;
         fs::FileState reducedState;
-        fs::EntryKey sourceEntry;  // the source's own name, as listed
-        fs::EntryKey targetEntry;
     };
     fs::NameCase CaseOf(const QString& folder) const;
 
