@@ -24,32 +24,34 @@
 
 namespace quenlyte::fs {
 
-QString FolderOf(const QString& path) {
+namespace {
+// The path without trailing separators (a root keeps its own), and where its last
+// separator stands (-1 for none).
+QString Bare(const QString& path, qsizetype& last) {
     QString bare = path;
     while (bare.size() > 1 &&
            (bare.endsWith(QLatin1Char('/')) || bare.endsWith(QDir::separator()))) {
         bare.chop(1);
     }
-    qsizetype last = bare.lastIndexOf(QLatin1Char('/'));
+    last = bare.lastIndexOf(QLatin1Char('/'));
 #ifdef Q_OS_WIN
     last = std::max(last, bare.lastIndexOf(QLatin1Char('\\')));
 #endif
+    return bare;
+}
+}  // namespace
+
+QString FolderOf(const QString& path) {
+    qsizetype last = -1;
+    const QString bare = Bare(path, last);
     if (last < 0) return QStringLiteral(".");
     if (last == 0) return bare.left(1);
     return bare.left(last);
 }
 
 QString LastName(const QString& path) {
-    QString bare = path;
-    while (bare.size() > 1 &&
-           (bare.endsWith(QLatin1Char('/')) || bare.endsWith(QDir::separator()))) {
-        bare.chop(1);
-    }
-    qsizetype last = bare.lastIndexOf(QLatin1Char('/'));
-#ifdef Q_OS_WIN
-    last = std::max(last, bare.lastIndexOf(QLatin1Char('\\')));
-#endif
-    return bare.mid(last + 1);
+    qsizetype last = -1;
+    return Bare(path, last).mid(last + 1);
 }
 
 bool Unchanged(const FileState& before, const FileState& now) {
