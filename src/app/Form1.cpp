@@ -12,6 +12,7 @@
 #include "filelist/AddFiles.h"
 #include "filelist/FileListOperations.h"
 #include "filelist/FolderScan.h"
+#include "platform/Events.h"
 #include "filelist/SampleFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
@@ -111,7 +112,7 @@ void Form1::OpenHomePageAtRandom() {
 void Form1::PushButton1_Click() { AddFilesFromDialog(mServices, mList, this); }
 
 void Form1::PushButton3_Click() {
-    AddAllWavFilesInFolder(mServices, mList, mPointer, this, &mEnding);
+    AddAllWavFilesInFolder(mServices, mList, mPointer, this, &mEnding, ScanPump());
 }
 
 void Form1::PushButton5_Click() {
@@ -131,8 +132,15 @@ void Form1::RemoveSelectedEntry() {
     quenlyte::RemoveSelectedEntry(mList, mPointer, mListView->SelectedRow());
 }
 
+EventPump Form1::ScanPump() {
+    // The window's events, at most once a frame, so it paints, takes input and can be
+    // closed while a scan works.
+    auto pump = std::make_shared<FramePump>();
+    return [pump] { pump->Pump(); };
+}
+
 void Form1::AddDroppedPaths(const QStringList& paths) {
-    quenlyte::AddDroppedPaths(mServices.dialogs, mList, paths, &mEnding);
+    quenlyte::AddDroppedPaths(mServices.dialogs, mList, paths, &mEnding, ScanPump());
 }
 
 ResultRecord& Form1::Results() {

@@ -6,6 +6,7 @@
 #include "base/Pointer.h"
 #include "base/Services.h"
 #include "filelist/FileListModel.h"
+#include "filelist/FolderScan.h"
 #include "reduce/ReductionRun.h"
 
 class QPushButton;
@@ -65,6 +66,8 @@ private:
     void PushButton8_Click();
     void RemoveSelectedEntry();
     void AddDroppedPaths(const QStringList& paths);
+    // What the window gives its folder scans to run between their steps.
+    static EventPump ScanPump();
 
     Services& mServices;
     PointerState mPointer;

@@ -47,12 +47,12 @@ void AddFilesFromDialog(Services& services, FileListModel& list, QObject* owner)
 }
 
 void AddDroppedPaths(IDialogs& dialogs, FileListModel& list, const QStringList& paths,
-                     const bool* stop) {
+                     const bool* stop, const EventPump& pump) {
     for (const QString& path : paths) {
         if (stop != nullptr && *stop) return;
         if (!PathExists(path)) continue;  // gone between the drag and the drop
         if (IsFolderPath(path)) {
-            AppendFolderTree(list, path, QStringLiteral("*.*"), dialogs, stop);
+            AppendFolderTree(list, path, QStringLiteral("*.*"), dialogs, stop, nullptr, pump);
         } else {
             list.Append(path);
         }

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "filelist/FolderScan.h"
+
 class QObject;
 
 namespace quenlyte {
@@ -17,9 +19,10 @@ void AddFilesFromDialog(Services& services, FileListModel& list, QObject* owner)
 
 // Files and folders dropped on the list, in the order of the drop: a file is appended
 // unchanged whatever its type; a folder adds every file of every type in it and below it;
-// a path that no longer exists is skipped. When stop is given and turns true while a folder
-// is scanned (the program is ending), the adding ends at once.
+// a path that no longer exists is skipped. A folder's scan runs the window's pump between
+// its steps; when stop is given and turns true meanwhile (the program is ending), the
+// adding ends at once.
 void AddDroppedPaths(IDialogs& dialogs, FileListModel& list, const QStringList& paths,
-                     const bool* stop = nullptr);
+                     const bool* stop = nullptr, const EventPump& pump = {});
 
 }  // namespace quenlyte

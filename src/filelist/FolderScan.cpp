@@ -12,7 +12,6 @@
 #include "base/Services.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListOperations.h"
-#include "platform/Events.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 
@@ -83,13 +82,13 @@ using FolderReadings = std::vector<FolderReading>;
 // Looks at one folder of the scan: appends its usable subfolders to subfolders (and, when
 // asked, records its files) and says whether the folder itself stays in the result.
 Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap,
-                FolderReadings* readings, FramePump& pump, const bool* stop,
+                FolderReadings* readings, const EventPump& pump, const bool* stop,
                 FolderScanReport* report) {
     const int attributes = FolderAttributes(folder);
     if (attributes < 0) return Outcome::LeftOut;
     const bool leftOut = IsLeftOut(folder, attributes);
     if (folder.size() >= kFolderPathLimit) return leftOut ? Outcome::LeftOut : Outcome::Kept;
-    pump.Pump();
+    if (pump) pump();
     if (leftOut || Stopped(stop)) return Outcome::LeftOut;
     bool unlistable = false;
     trap.Step(104, [&] {
@@ -121,7 +120,7 @@ Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap,
         }
         const QChar separator = fs::Separator();
         for (const QString& name : std::as_const(names)) {
-            pump.Pump();
+            if (pump) pump();
             if (Stopped(stop)) return;
             if (IsUsableFolderName(name)) {
                 subfolders.append(folder + name + separator);
@@ -137,10 +136,9 @@ Outcome Examine(const QString& folder, QStringList& subfolders, ErrorTrap& trap,
 // GetSubDirectories2016, recording the files of every folder it reads when readings is given.
 // With stop given, the collection ends as soon as it turns true (the program is ending).
 void CollectFolders(QStringList& folders, bool recurse, IDialogs& dialogs, FolderReadings* readings,
-                    const bool* stop, FolderScanReport* report = nullptr) {
+                    const bool* stop, FolderScanReport* report = nullptr,
+                    const EventPump& pump = {}) {
     ErrorTrap trap(dialogs, kScanLocation);
-    // A scan looks at thousands of folders a second: the window gets its events once a frame.
-    FramePump pump;
     // The caller's folders stay (even hidden system ones, whose subfolders are not
     // listed) unless their subfolders cannot be listed.
     QStringList level;
@@ -156,7 +154,7 @@ void CollectFolders(QStringList& folders, bool recurse, IDialogs& dialogs, Folde
         for (const QString& folder : std::as_const(level)) {
             const int attributes = FolderAttributes(folder);
             if (attributes < 0) continue;
-            pump.Pump();
+            if (pump) pump();
             if (Stopped(stop)) return;
             if (!IsLeftOut(folder, attributes)) folders.append(folder);
         }
@@ -314,7 +312,7 @@ bool IsExistingFile(const QString& path) { return fs::CanOpenExisting(path); }
 bool IsListableFile(const QString& path) { return fs::IsOpenableRegularFile(path); }
 
 void AddAllWavFilesInFolder(Services& services, FileListModel& list, PointerState& pointer,
-                            QObject* owner, const bool* stop) {
+                            QObject* owner, const bool* stop, const EventPump& pump) {
     ErrorTrap trap(services.dialogs, kAddAllLocation);
     const QString extension = QStringLiteral("wav");
     trap.Step(100, [&] { services.settings.Save(keys::kExtension, extension); });
@@ -327,17 +325,20 @@ void AddAllWavFilesInFolder(Services& services, FileListModel& list, PointerStat
     trap.Step(108, [&] { pointer.Set(PointerState::kBusy); });
     QStringList folders{folder + fs::Separator()};
     FolderReadings readings;
-    trap.Step(110, [&] { CollectFolders(folders, true, services.dialogs, &readings, stop); });
+    trap.Step(110, [&] {
+        CollectFolders(folders, true, services.dialogs, &readings, stop, nullptr, pump);
+    });
     AppendFilesOfFolders(list, folders, QStringLiteral("*.") + extension, readings, &trap, stop);
     if (Stopped(stop)) return;
     trap.Step(114, [&] { pointer.Set(PointerState::kDefault); });
 }
 
 void AppendFolderTree(FileListModel& list, const QString& folder, const QString& pattern,
-                      IDialogs& dialogs, const bool* stop, FolderScanReport* report) {
+                      IDialogs& dialogs, const bool* stop, FolderScanReport* report,
+                      const EventPump& pump) {
     QStringList folders{folder + fs::Separator()};
     FolderReadings readings;
-    CollectFolders(folders, true, dialogs, &readings, stop, report);
+    CollectFolders(folders, true, dialogs, &readings, stop, report, pump);
     AppendFilesOfFolders(list, folders, pattern, readings, nullptr, stop, report);
 }
 

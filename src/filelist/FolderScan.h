@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+
+#include "platform/Events.h"
 #include <QStringList>
 #include <vector>
 
@@ -57,10 +60,11 @@ bool IsListableFile(const QString& path);
 
 // "Add All WAV File(s) In Folder": asks for a folder and appends every WAV file in it and
 // below it, breadth-first, with the hourglass showing while it scans. When stop is given
-// and turns true while the scan pumps events (the program is ending), the scan ends at
+// and turns true while the pump runs events (the program is ending), the scan ends at
 // once and leaves the pointer as it is.
 void AddAllWavFilesInFolder(Services& services, FileListModel& list, PointerState& pointer,
-                            QObject* owner, const bool* stop = nullptr);
+                            QObject* owner, const bool* stop = nullptr,
+                            const EventPump& pump = {});
 
 // What a folder scan left out that a caller may want to report (the command line does; the
 // window's scans stay silent): folders that could not be listed, files that could not be
@@ -83,6 +87,6 @@ struct FolderScanReport {
 // left out because it could not be read or decoded is recorded there.
 void AppendFolderTree(FileListModel& list, const QString& folder, const QString& pattern,
                       IDialogs& dialogs, const bool* stop = nullptr,
-                      FolderScanReport* report = nullptr);
+                      FolderScanReport* report = nullptr, const EventPump& pump = {});
 
 }  // namespace quenlyte

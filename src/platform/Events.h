@@ -1,8 +1,14 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <functional>
 
 namespace quenlyte {
+
+// What a window gives a long operation of the core (a folder scan, a save) to run between
+// its steps: the window's own events, so it stays responsive and can stop the operation.
+// The core never runs events itself; without a pump it runs straight through.
+using EventPump = std::function<void()>;
 
 // Runs the window events that are waiting, so windows repaint and take input while a
 // long operation works on the user-interface thread.

@@ -103,7 +103,7 @@ void Form2::PushButton6_Click() {
     if (mSaving) return;  // a second click while a save pumps events
     mSaving = true;
     mSaveStopped = false;
-    SaveResults(*this, mServices.dialogs);
+    SaveResults(*this, mServices.dialogs, [] { PumpEvents(); });
     mSaving = false;
 }
 

@@ -52,7 +52,7 @@ QString ReplaceQuestion(int count) {
 
 }  // namespace
 
-void SaveResults(const ISaveSource& source, IDialogs& dialogs) {
+void SaveResults(const ISaveSource& source, IDialogs& dialogs, const EventPump& pump) {
     ErrorTrap trap(dialogs, Form2Location() + QStringLiteral("PushButton6_Click "));
 
     if (!trap.TestOrTrue(106, [&] { return IsFolderPath(source.TargetFolderText()); })) {
@@ -103,7 +103,9 @@ void SaveResults(const ISaveSource& source, IDialogs& dialogs) {
     int saved = 0;
     QStringList notSaved;
     for (int row = 0; row < rules.RowCount(); ++row) {
-        trap.Step(110, [] { PumpEvents(); });
+        trap.Step(110, [&] {
+            if (pump) pump();
+        });
         if (source.SaveStopped()) break;
         SaveOutcome outcome;
         trap.Step(136, [&] { outcome = rules.Save(row, copies.at(row)); });

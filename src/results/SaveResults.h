@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/Events.h"
 #include "platform/FileIdentity.h"
 #include "reduce/TargetRules.h"
 
@@ -48,7 +49,8 @@ public:
 // (at most 20, then "and K more"). A folder that disappears stops the save at the first file
 // that finds it gone. A target folder that does not exist, or is empty or a file, gets
 // "Folder does not exist. Please select another folder." and nothing is copied.
-void SaveResults(const ISaveSource& source, IDialogs& dialogs);
+// pump runs between files (the window's events, so "< Back" can stop the save).
+void SaveResults(const ISaveSource& source, IDialogs& dialogs, const EventPump& pump = {});
 
 // "...": opens the folder picker on the folder picked last (LastFolderDot), stores the pick
 // there and hands setFolderText the pick with one trailing separator. Cancelling changes
