@@ -521,8 +521,13 @@ TEST(Cli, WhatCannotBeReadIsReportedAndFailsTheRun) {
     box.MakeWav(QStringLiteral("rec/locked/hidden.wav"));
     const QString secret = box.MakeWav(QStringLiteral("rec/secret.wav"));
     // nobody may walk to the sandbox, write beside the sources and in its temporary folder.
-    for (QString path = box.Root(); path != QLatin1String("/"); path = QFileInfo(path).path())
-        ::chmod(QFile::encodeName(path).constData(), 0755);
+    // The folders above it only gain the right to be read and walked through: their other
+    // bits (the sticky, world-writable temporary folder's) stay.
+    for (QString path = box.Root(); path != QLatin1String("/"); path = QFileInfo(path).path()) {
+        struct stat st {};
+        const QByteArray native = QFile::encodeName(path);
+        if (::stat(native.constData(), &st) == 0) ::chmod(native.constData(), (st.st_mode & 07777) | 0055);
+    }
     ::chmod(QFile::encodeName(box.Path(QStringLiteral("rec"))).constData(), 0777);
     ::chmod(QFile::encodeName(box.Path(QStringLiteral("temp"))).constData(), 0777);
     ::chmod(QFile::encodeName(box.Path(QStringLiteral("cache"))).constData(), 0777);
