@@ -61,7 +61,7 @@ for round in $(seq 1 "$rounds"); do
         cli_times+=("$(since "$start")")
         cli_cpu+=("$(cpu)")
         peaks+=("$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")")
-        grep -q "^$count reduced;" "$work/cli.txt" || { cat "$work/cli.txt"; exit 1; }
+        [ "$(grep -c '^reduced' "$work/cli.txt")" -eq "$count" ] || { cat "$work/cli.txt"; exit 1; }
         ;;
     esac
     [ "$(ls "$work/out" | wc -l)" -eq "$count" ] || { echo "$side wrote too few files"; exit 1; }
