@@ -163,6 +163,8 @@ int main(int argc, char* argv[]) {
     start = Clock::now();
     if (probe) prober.Start();
     QTest::mouseClick(startButton, Qt::LeftButton);
+    // The run goes on from the event loop: it is over when the main window is idle again.
+    while (form.Run().Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     running = false;
     const auto runEnded = Clock::now();
     Form2* results = form.ResultsWindow();

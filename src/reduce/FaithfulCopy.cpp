@@ -243,10 +243,10 @@ FaithfulPlan PlanFaithfulCopy(const QString& source) {
         case MixChoice::Cancel:
         case MixChoice::Mix:
         case MixChoice::AsToday:
-            plan.samples = plan.look.overFullScale ? CopySamples::FloatMix : CopySamples::SoxOutput;
+            plan.samples = plan.look.overFullScale ? CopySamples::FloatMix : SoxSamples(layout);
             break;
     }
-    plan.runSox = plan.samples == CopySamples::SoxOutput;
+    plan.runSox = plan.samples == CopySamples::SoxOutput || plan.samples == CopySamples::SoxWav;
     if (plan.look.choice == MixChoice::Cancel) {
         plan.warnings.append(MixNote(plan.look));
     } else {
@@ -281,7 +281,7 @@ QString ChooseMix(FaithfulPlan& plan, const QString& mix) {
     // A warning about cancelling channels belongs to the mix the program chose.
     plan.warnings.removeAll(MixNote(plan.look));
     if (mix == QLatin1String("average")) {
-        plan.samples = plan.look.overFullScale ? CopySamples::FloatMix : CopySamples::SoxOutput;
+        plan.samples = plan.look.overFullScale ? CopySamples::FloatMix : SoxSamples(plan.layout);
         plan.note = QStringLiteral("the copy is the mix of every channel, as asked");
     } else {
         int channel = 0;
@@ -301,13 +301,26 @@ QString ChooseMix(FaithfulPlan& plan, const QString& mix) {
         plan.channel = channel - 1;
         plan.note = QStringLiteral("the copy is channel %1, as asked").arg(channel);
     }
-    plan.runSox = plan.samples == CopySamples::SoxOutput;
+    plan.runSox = plan.samples == CopySamples::SoxOutput || plan.samples == CopySamples::SoxWav;
     return QString();
+}
+
+CopySamples SoxSamples(const WavLayout& layout) {
+    const bool plain = layout.formatTag == kPcm && !layout.extensible &&
+                       layout.bitsPerSample <= 16 && layout.carried.empty() &&
+                       !layout.unfinished && !layout.secondData && !layout.walkBroken;
+    return plain ? CopySamples::SoxWav : CopySamples::SoxOutput;
 }
 
 QStringList FaithfulSoxArguments(const FaithfulPlan& plan, const QString& soxOutput) {
     QStringList arguments{QStringLiteral("--no-glob")};
     if (plan.layout.unfinished) arguments.append(QStringLiteral("--ignore-length"));
+    if (plan.samples == CopySamples::SoxWav) {
+        arguments << QStringLiteral("-t") << QStringLiteral("wav") << plan.source
+                  << QStringLiteral("-t") << QStringLiteral("wav") << QStringLiteral("-c")
+                  << QStringLiteral("1") << QStringLiteral("--no-glob") << soxOutput;
+        return arguments;
+    }
     arguments << QStringLiteral("-t") << QStringLiteral("wav") << plan.source
               << QStringLiteral("-t") << QStringLiteral("raw") << QStringLiteral("-e")
               << SoxEncoding(plan.layout) << QStringLiteral("-b")
@@ -408,6 +421,33 @@ FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& ou
         failure.soxError = outcome.errorLine;
         if (!soxOutput.isEmpty()) failure.soxError.replace(soxOutput, QStringLiteral("the copy"));
         result.reason = ExplainCopyFailure(failure);
+    } else if (plan.samples == CopySamples::SoxWav) {
+        // SoX wrote the copy itself: it must be one channel of the source's rate, format and
+        // length, with a header that agrees with it.
+        if (soxOutput != finalPath) {
+            QFile::remove(finalPath);
+            QFile::rename(soxOutput, finalPath);
+        }
+        const WavLayout copy = ReadWavLayout(finalPath);
+        const WavLayout& source = plan.layout;
+        const qint64 frames = copy.isWav ? copy.Frames() : -1;
+        if (copy.isWav && copy.channels == 1 && copy.rate == source.rate &&
+            copy.formatTag == source.formatTag && copy.bitsPerSample == source.bitsPerSample &&
+            frames == source.Frames() && !copy.unfinished && !copy.truncated) {
+            QStringList warnings = plan.warnings;
+            for (QString line : outcome.warnings) warnings.append(line.replace(finalPath, QStringLiteral("the copy")));
+            result.verdict = warnings.isEmpty() ? Verdict::Reduced : Verdict::Warning;
+            result.reason = warnings.join(QLatin1Char('\n'));
+            result.sizeAfter = copy.fileLength;
+            return result;
+        }
+        failure.expectedBytes = -1;
+        result.reason = ExplainCopyFailure(failure);
+        if (result.reason.startsWith(QLatin1String("the copy is incomplete")) && frames >= 0) {
+            result.reason = QStringLiteral("the copy is incomplete: SoX wrote %1 of %2 sample frames")
+                                .arg(frames)
+                                .arg(source.Frames());
+        }
     } else {
         const CopyWritten written = WriteFaithfulCopy(plan, soxOutput, finalPath);
         if (written.ok) {
@@ -436,7 +476,7 @@ FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& ou
             }
         }
     }
-    if (plan.runSox && !soxOutput.isEmpty()) DeleteTempFile(soxOutput);
+    if (plan.runSox && !soxOutput.isEmpty() && soxOutput != finalPath) DeleteTempFile(soxOutput);
     if (result.verdict == Verdict::Failed) DeleteTempFile(finalPath);
     return result;
 }

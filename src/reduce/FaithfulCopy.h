@@ -16,6 +16,8 @@ enum class CopySamples {
     SourceAudio,    // the source's audio bytes as they stand (already one channel)
     SourceChannel,  // one channel's bytes out of every frame (identical, or one live channel)
     SoxOutput,      // SoX's mix, written raw in the source's sample format
+    SoxWav,         // SoX's mix, written by SoX as the copy itself: a plain PCM source of 16
+                    // bits or fewer that carries no chunks gives the same file either way
     FloatMix,       // the plain average, kept in float beyond full scale (SoX would clip it)
 };
 
@@ -55,9 +57,14 @@ FaithfulPlan PlanFaithfulCopy(const QString& source);
 // a source that is not walked, or has one channel, keeps its plan.
 QString ChooseMix(FaithfulPlan& plan, const QString& mix);
 
+// How SoX's mix of a source of this layout becomes the copy: written by SoX as the copy
+// itself (SoxWav) where that gives the same file as our writer, else raw (SoxOutput).
+CopySamples SoxSamples(const WavLayout& layout);
+
 // SoX's arguments for a plan that runs SoX: the mix of every channel, written as raw samples
 // in the source's format to soxOutput (the copy's header is written by WriteFaithfulCopy):
 //   --no-glob [--ignore-length] -t wav SRC -t raw -e ENC -b BITS -c 1 --no-glob OUT
+// or, for SoxWav, as the copy itself: --no-glob -t wav SRC -t wav -c 1 --no-glob OUT.
 // "-t wav" reads a WAV whatever its name ends with (.bwf); "--ignore-length" reads an
 // unfinished recording to its end.
 QStringList FaithfulSoxArguments(const FaithfulPlan& plan, const QString& soxOutput);

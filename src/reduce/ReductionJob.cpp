@@ -222,7 +222,8 @@ void ReductionJob::Launch() {
     early.layout = ReadWavLayout(early.source);
     if (IsFaithfulSource(early.layout) && early.layout.channels > 1) {
         early.faithful = true;
-        StartSox(index, FaithfulSoxArguments(early, RawOutput(*file)));
+        early.samples = SoxSamples(early.layout);
+        StartSox(index, FaithfulSoxArguments(early, SoxOutputOf(*file, early.samples)));
     }
     StartWork(
         index, [source = file->plan.source](WorkTask& task) {
@@ -231,9 +232,12 @@ void ReductionJob::Launch() {
         [this](int at, WorkTask& task) { Looked(at, task); });
 }
 
-// Where SoX writes the faithful copy's raw mix: beside the copy in the work folder.
-QString ReductionJob::RawOutput(FileRun& file) {
-    if (file.soxOutput.isEmpty() && !file.plan.output.isEmpty()) {
+// Where SoX writes the faithful copy's mix: the copy itself, or its raw samples beside it in
+// the work folder.
+QString ReductionJob::SoxOutputOf(FileRun& file, CopySamples samples) {
+    if (samples == CopySamples::SoxWav) {
+        file.soxOutput = file.plan.output;
+    } else if (file.soxOutput.isEmpty() && !file.plan.output.isEmpty()) {
         file.soxOutput = file.plan.output + QStringLiteral(".raw");
         mOutputs.insert(file.soxOutput);
     }
@@ -259,13 +263,15 @@ void ReductionJob::Looked(int index, WorkTask& task) {
     if (faithful.faithful && !faithful.runSox) {
         // SoX started beside the look is not needed: stopped, its output thrown away.
         if (file->run) {
-            // Its end is of no interest any more; it goes (a SoX still at work is killed).
+            // Its end is of no interest any more: a SoX still at work is killed at once (it
+            // may be writing where the copy goes), and its waiter goes.
             disconnect(file->run.get(), nullptr, this, nullptr);
+            file->run->Kill();
             file->run.release()->deleteLater();
         }
         if (!file->soxOutput.isEmpty()) {
             DeleteTempFile(file->soxOutput);
-            mOutputs.remove(file->soxOutput);
+            if (file->soxOutput != file->plan.output) mOutputs.remove(file->soxOutput);
             file->soxOutput.clear();
         }
         WriteCopy(index, RunOutcome());
@@ -276,8 +282,9 @@ void ReductionJob::Looked(int index, WorkTask& task) {
         return;
     }
     if (file->run) return;  // SoX is at work; its end goes on with the file
-    StartSox(index, faithful.faithful ? FaithfulSoxArguments(faithful, RawOutput(*file))
-                                      : file->plan.arguments);
+    StartSox(index, faithful.faithful
+                        ? FaithfulSoxArguments(faithful, SoxOutputOf(*file, faithful.samples))
+                        : file->plan.arguments);
 }
 
 // Starts SoX for the file with the arguments: the faithful copy's raw mix, or (a source this
@@ -322,7 +329,7 @@ void ReductionJob::WriteCopy(int index, const RunOutcome& outcome) {
 void ReductionJob::Written(int index, WorkTask& task) {
     std::unique_ptr<FileRun> file = Take(index);
     if (!file) return;
-    mOutputs.remove(file->soxOutput);
+    if (file->soxOutput != file->plan.output) mOutputs.remove(file->soxOutput);
     if (!task.failure.isEmpty()) {
         DeleteTempFile(file->plan.output);
         mOutputs.remove(file->plan.output);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "reduce/CarriedTool.h"
+#include "reduce/FaithfulCopy.h"
 #include "reduce/FileReduction.h"
 #include "reduce/TargetRules.h"
 
@@ -115,7 +116,7 @@ private:
     void DropCopies();
     void Looked(int index, WorkTask& task);
     void StartSox(int index, const QStringList& arguments);
-    QString RawOutput(FileRun& file);
+    QString SoxOutputOf(FileRun& file, CopySamples samples);
     void SoxEnded(int index, const RunOutcome& outcome);
     void WriteCopy(int index, const RunOutcome& outcome);
     void Written(int index, WorkTask& task);

@@ -285,8 +285,7 @@ TEST(ReductionRun, OnlyACleanEndWithAWholeCopyCountsAsReduced) {
     const Case cases[] = {
         {"clean end", "exec sox \"$@\"", true, ""},
         // Ended cleanly and said nothing, but what it wrote is no whole copy.
-        {"cut copy", "printf partial > \"$last\"; exit 0", false,
-         "the copy is incomplete: SoX wrote 3 of 8820 sample frames"},
+        {"cut copy", "printf partial > \"$last\"; exit 0", false, "the copy is incomplete"},
         // The reason names a full disk only where SoX says so (or the disk is full).
         {"full disk",
          "printf partial > \"$last\"; echo 'sox FAIL sox: No space left on device' >&2; exit 0",
@@ -294,7 +293,7 @@ TEST(ReductionRun, OnlyACleanEndWithAWholeCopyCountsAsReduced) {
         {"error status", "printf partial > \"$last\"; echo 'sox WARN x' >&2; exit 2", false,
          "SoX cannot read this WAV: sox WARN x"},
         {"killed", "printf partial > \"$last\"; kill -9 $$", false, "the copy is incomplete"},
-        {"no output", "exit 0", false, "the copy is incomplete: SoX wrote 0 of 8820 sample frames"},
+        {"no output", "exit 0", false, "the copy is incomplete"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
