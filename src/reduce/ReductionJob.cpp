@@ -317,6 +317,18 @@ void ReductionJob::StartSox(int index, const QStringList& arguments) {
 // The faithful copy is written (and judged) by a worker: it reads and writes every sample.
 void ReductionJob::WriteCopy(int index, const RunOutcome& outcome) {
     FileRun* file = Find(index);
+    if (file->faithful.samples == CopySamples::SoxWav) {
+        // SoX wrote the copy itself: judging it reads its header only, at once.
+        WorkTask task;
+        try {
+            task.result = FinishFaithfulCopy(file->faithful, outcome, file->soxOutput,
+                                              file->plan.output);
+        } catch (const std::exception& error) {
+            task.failure = QString::fromLocal8Bit(error.what());
+        }
+        Written(index, task);
+        return;
+    }
     StartWork(
         index,
         [plan = file->faithful, outcome, soxOutput = file->soxOutput,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProgressBar>
+#include <QTimer>
 
 #include "base/ProgressView.h"
 
@@ -22,8 +23,12 @@ public:
     QString text() const override { return mText; }
 
 private:
+    static constexpr int kFrameMilliseconds = 16;
+    void PaintSoon();
+
     double mValue = 0;
     QString mText;
+    QTimer mFrame;
 };
 
 }  // namespace quenlyte

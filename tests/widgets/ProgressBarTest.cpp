@@ -32,9 +32,9 @@ TEST(ProgressBar, ShowsTheRoundedValueWithinItsRangeAndTheCaptionAsWritten) {
     EXPECT_EQ(bar.text(), QStringLiteral("Processing: 50% off.wav"));
 }
 
-// A large move of the value is painted with the next pump of events, not at once: a run
-// over many files paints the bar at most once a frame.
-TEST(ProgressBar, PaintsAChangeWithTheNextPump) {
+// Changes are painted once, with the next frame, not at once nor each: a run over many
+// files paints the bar at most once a frame.
+TEST(ProgressBar, PaintsChangesOnceAFrame) {
     struct PaintCounter : QObject {
         int paints = 0;
         bool eventFilter(QObject*, QEvent* event) override {
@@ -55,6 +55,8 @@ TEST(ProgressBar, PaintsAChangeWithTheNextPump) {
     }
     EXPECT_EQ(counter.paints, 0);
     QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0) << "not before the frame is over";
+    QTest::qWait(60);
     EXPECT_EQ(counter.paints, 1);
     EXPECT_EQ(bar.value(), 90);
     EXPECT_TRUE(bar.updatesEnabled());
