@@ -477,6 +477,23 @@ TEST(WavChunks, TellsFinishedFilesFromUnfinishedRecordings) {
         qToLittleEndian(data, b.data() + 40);
         return b;
     };
+    // The same audio under an RF64 header whose ds64 sizes no file can have (all ones, or
+    // negative as signed numbers).
+    auto rf64 = [&finished](quint64 riff, quint64 data) {
+        QByteArray ds64;
+        AppendLe(ds64, riff, 8);
+        AppendLe(ds64, data, 8);
+        AppendLe(ds64, 1000, 8);
+        AppendLe(ds64, 0, 4);
+        QByteArray b = QByteArray("RF64\xff\xff\xff\xffWAVE", 12) + Chunk("ds64", ds64) +
+                       finished.mid(12);
+        qToLittleEndian<quint32>(0xFFFFFFFF, b.data() + b.size() - 2000 - 4);
+        return b;
+    };
+    // A finished file without audio, its RIFF size counting a chunk after the empty data chunk.
+    Made empty = m;
+    empty.frames = 0;
+    empty.after = Chunk("LIST", Body("LIST", 9));
     QByteArray cutList = finished + Chunk("LIST", Body("LIST", 100));
     qToLittleEndian<quint32>(static_cast<quint32>(cutList.size() - 8), cutList.data() + 4);
     cutList.chop(50);
@@ -499,6 +516,9 @@ TEST(WavChunks, TellsFinishedFilesFromUnfinishedRecordings) {
         {"RIFF size 0, chunks after the audio", withSizes(0, 2000, Chunk("LIST", Body("LIST", 9))),
          false, 1000, 0, false},
         {"a chunk cut short", cutList, false, 1000, 0, true},
+        {"RF64 sizes of all ones", rf64(~0ULL, ~0ULL), true, 1000, 0, false},
+        {"RF64 sizes beyond any file", rf64(~0ULL - 40, ~0ULL - 38), true, 1000, 0, false},
+        {"no audio, a chunk after it", WavBytes(empty), false, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -508,7 +528,12 @@ TEST(WavChunks, TellsFinishedFilesFromUnfinishedRecordings) {
         EXPECT_EQ(layout.Frames(), c.frames);
         EXPECT_EQ(layout.trailingBytes, c.trailing);
         EXPECT_EQ(layout.walkBroken, c.broken);
+        EXPECT_EQ(layout.dataLength, c.frames * 2);
     }
+    const WavLayout noAudio =
+        ReadWavLayout(box.MakeFile(QStringLiteral("e.wav"), WavBytes(empty)));
+    EXPECT_TRUE(noAudio.riffComplete);
+    EXPECT_EQ(ChunkIds(noAudio), QStringList{QStringLiteral("LIST>")});
 }
 
 // A copy just over 4 GiB, written for real; only with room to spare and when asked for
