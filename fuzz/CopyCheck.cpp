@@ -73,7 +73,9 @@ FaithfulPlan CopyAndCheck(const QString& source) {
     FUZZ_CHECK(back.riffComplete && back.trailingBytes == 0);
     FUZZ_CHECK(!back.unfinished && !back.truncated && !back.walkBroken && !back.secondData);
     FUZZ_CHECK(back.channels == 1 && back.rate == layout.rate);
-    FUZZ_CHECK(back.formatTag == layout.formatTag && back.extensible == layout.extensible);
+    // A whole extensible header stays extensible; anything else is plain.
+    FUZZ_CHECK(back.formatTag == layout.formatTag);
+    FUZZ_CHECK(back.extensible == (layout.extensible && layout.fmtBody.size() >= 40));
     FUZZ_CHECK(back.bitsPerSample == layout.bitsPerSample && back.blockAlign == bytes);
     FUZZ_CHECK(back.Frames() == written.frames);
 

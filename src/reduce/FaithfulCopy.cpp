@@ -51,6 +51,8 @@ QByteArray MonoFormat(const WavLayout& source) {
     } else {
         fmt = source.fmtBody.left(source.fmtBody.size() >= 18 ? 18 : 16);
         if (fmt.size() == 18) PutLe16(fmt, 16, 0);
+        // An extensible header too short to be one names its format plainly.
+        PutLe16(fmt, 0, static_cast<quint16>(source.formatTag));
     }
     PutLe16(fmt, 2, 1);
     PutLe32(fmt, 8, static_cast<quint32>(source.rate) * static_cast<quint32>(bytes));

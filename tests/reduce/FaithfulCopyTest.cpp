@@ -385,6 +385,32 @@ TEST(FaithfulCopy, AnRf64HeaderCountsSizesBeyondFourGigabytes) {
     EXPECT_TRUE(floatHead.endsWith(QByteArray("fact\x04\0\0\0\xff\xff\xff\xff", 12)));
 }
 
+// An extensible header cut short after its sub-format's tag: the copy names the format
+// plainly, and every reader takes it as that format.
+TEST(FaithfulCopy, AShortExtensibleHeaderGivesAPlainOne) {
+    Made m;
+    m.extensible = true;
+    m.frames = 10;
+    m.signal = kSine;
+    const QByteArray whole = WavBytes(m);
+    const QByteArray body = QByteArray("WAVE") + Chunk("fmt ", whole.mid(20, 26)) +
+                            Chunk("LIST", Body("LIST", 9)) + Chunk("data", Audio(m));
+    QByteArray bytes("RIFF");
+    AppendLe(bytes, static_cast<quint64>(body.size()), 4);
+    test::Sandbox box;
+    const FaithfulPlan plan = PlanFaithfulCopy(box.MakeFile(QStringLiteral("s.wav"), bytes + body));
+    ASSERT_TRUE(plan.faithful);
+    EXPECT_TRUE(plan.layout.extensible);
+    const QString output = box.Path(QStringLiteral("copy.wav"));
+    ASSERT_EQ(Copy(plan, box.Path(QStringLiteral("mix.raw")), output).verdict, Verdict::Reduced);
+    const WavLayout copy = ReadWavLayout(output);
+    EXPECT_EQ(copy.formatTag, 1);
+    EXPECT_FALSE(copy.extensible);
+    EXPECT_EQ(copy.Frames(), 10);
+    EXPECT_EQ(ChunkIds(copy), QStringList{QStringLiteral("LIST<")});
+    EXPECT_EQ(test::SampleFrames(output), 10);
+}
+
 TEST(FaithfulCopy, AnRf64SourceIsReadInFull) {
     test::Sandbox box;
     const QString path = box.Path(QStringLiteral("long.wav"));
@@ -485,8 +511,8 @@ TEST(WavChunks, TellsFinishedFilesFromUnfinishedRecordings) {
         AppendLe(ds64, data, 8);
         AppendLe(ds64, 1000, 8);
         AppendLe(ds64, 0, 4);
-        QByteArray b = QByteArray("RF64\xff\xff\xff\xffWAVE", 12) + Chunk("ds64", ds64) +
-                       finished.mid(12);
+        QByteArray b =
+            QByteArray("RF64\xff\xff\xff\xffWAVE", 12) + Chunk("ds64", ds64) + finished.mid(12);
         qToLittleEndian<quint32>(0xFFFFFFFF, b.data() + b.size() - 2000 - 4);
         return b;
     };
@@ -530,8 +556,7 @@ TEST(WavChunks, TellsFinishedFilesFromUnfinishedRecordings) {
         EXPECT_EQ(layout.walkBroken, c.broken);
         EXPECT_EQ(layout.dataLength, c.frames * 2);
     }
-    const WavLayout noAudio =
-        ReadWavLayout(box.MakeFile(QStringLiteral("e.wav"), WavBytes(empty)));
+    const WavLayout noAudio = ReadWavLayout(box.MakeFile(QStringLiteral("e.wav"), WavBytes(empty)));
     EXPECT_TRUE(noAudio.riffComplete);
     EXPECT_EQ(ChunkIds(noAudio), QStringList{QStringLiteral("LIST>")});
 }
