@@ -21,7 +21,9 @@ void RemoveFolder() {
 
 const std::string& Folder() {
     if (gFolder.empty()) {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        // tools/fuzz.sh names a folder it removes after the run, also after a finding.
+        const char* base = std::getenv("QUENLYTE_FUZZ_SCRATCH");
+        if (base == nullptr) base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         std::string pattern = std::string(base) + "/quenlyte-fuzz-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");

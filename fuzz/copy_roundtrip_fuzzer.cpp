@@ -103,8 +103,10 @@ Format MakeFormat(FuzzedDataProvider& in, int channels) {
 std::vector<MadeChunk> MakeSource(FuzzedDataProvider& in, const QString& path) {
     const Format f = MakeFormat(in, in.ConsumeIntegralInRange<int>(1, 6));
     const bool rf64 = in.ConsumeBool();
-    const bool unsized = !rf64 && in.ConsumeBool();
     const int frames = in.ConsumeIntegralInRange<int>(0, 64);
+    // A RIFF size of 0 with audio counted (a recorder that sized its data chunk only); with
+    // no audio counted either, it is an unfinished recording.
+    const bool unsized = !rf64 && frames > 0 && in.ConsumeBool();
     std::vector<MadeChunk> chunks = MakeChunks(in);
     QByteArray audio(frames * f.bytes * f.channels, '\0');
     const std::string samples = in.ConsumeBytesAsString(static_cast<size_t>(audio.size()));

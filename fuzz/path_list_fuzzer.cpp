@@ -48,13 +48,12 @@ void WrittenAndReadBack(const QString& path, FuzzedDataProvider& in) {
             while (entry.endsWith('\r')) entry.chop(1);
         }
         list += entry;
-        if (in.remaining_bytes() > 0 || in.ConsumeBool()) {
+        // A last line may lack its line end, unless it ends with a CR of its own.
+        if (in.remaining_bytes() > 0 || entry.endsWith('\r') || in.ConsumeBool()) {
             list += nul ? QByteArray(1, '\0') : (crlf ? QByteArray("\r\n") : QByteArray("\n"));
         }
         if (!entry.isEmpty()) entries.append(entry);
     }
-    // The last line may lack its new line but not only its LF.
-    if (crlf && list.endsWith('\r')) list += '\n';
     fuzz::WriteFile(path, list);
     const QStringList paths = Read(path, nul);
     FUZZ_CHECK(paths.size() == entries.size());

@@ -29,6 +29,11 @@ fi
 nice cmake --build "$build" -j "$(nproc)" --target "${run[@]/%/_fuzzer}"
 
 # The targets write each input to a private folder on a memory file system.
+shm=/dev/shm
+if [ ! -w "$shm" ]; then shm="${TMPDIR:-/tmp}"; fi
+QUENLYTE_FUZZ_SCRATCH="$(mktemp -d "$shm/quenlyte-fuzz.XXXXXX")"
+export QUENLYTE_FUZZ_SCRATCH
+trap 'rm -rf "$QUENLYTE_FUZZ_SCRATCH"' EXIT
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
 status=0
