@@ -153,11 +153,13 @@ WavLayout ReadWavLayout(const QString& path) {
         riffSize = Le64(ds64 + 8);
         ds64Data = Le64(ds64 + 16);
         // No file reaches 2^63 bytes: a larger size (all ones, say) is as good as unknown.
-        if (riffSize < 0 || riffSize > kLargestSize) riffSize = kUnknownSize;
-        if (ds64Data < 0) ds64Data = kUnknownSize;
+        // 0xFFFFFFFF is an ordinary size here.
+        if (riffSize < 0 || riffSize > kLargestSize) riffSize = 0;
+        if (ds64Data < 0) ds64Data = 0;
     }
-    // A size of 0 (or all ones) is a recorder that never came back to its header.
-    const bool riffUnknown = riffSize == 0 || riffSize == kUnknownSize;
+    // A size of 0 (or all ones in a RIFF header) is a recorder that never came back to its
+    // header.
+    const bool riffUnknown = riffSize == 0 || (!layout.rf64 && riffSize == kUnknownSize);
     layout.riffEnd = riffUnknown ? layout.fileLength : kChunkHeader + riffSize;
     const qint64 walkEnd = std::min(layout.riffEnd, layout.fileLength);
 
@@ -182,7 +184,8 @@ WavLayout ReadWavLayout(const QString& path) {
             layout.dataOffset = body;
             layout.dataAvailable = layout.fileLength - body;
             qint64 declared = size;
-            if (layout.rf64 && size == kUnknownSize) declared = ds64Data;
+            const bool sizeInDs64 = layout.rf64 && size == kUnknownSize;
+            if (sizeInDs64) declared = ds64Data;
             layout.dataDeclared = declared;
             // A finished file without audio: its RIFF size runs to the file's end and
             // counts nothing after the empty data chunk but whole chunks.
@@ -192,7 +195,7 @@ WavLayout ReadWavLayout(const QString& path) {
                 offset = body;
                 continue;
             }
-            if (declared == 0 || declared == kUnknownSize) {
+            if (declared == 0 || (!sizeInDs64 && declared == kUnknownSize)) {
                 layout.unfinished = true;
                 layout.dataLength = layout.dataAvailable;
                 break;  // everything after the chunk's start is audio

@@ -383,6 +383,29 @@ TEST(FaithfulCopy, AnRf64HeaderCountsSizesBeyondFourGigabytes) {
     const WavLayout floats = ReadWavLayout(box.MakeFile(QStringLiteral("f.wav"), WavBytes(f)));
     const QByteArray floatHead = CopyHead(floats, qint64(5) << 30, qint64(20) << 30, 0);
     EXPECT_TRUE(floatHead.endsWith(QByteArray("fact\x04\0\0\0\xff\xff\xff\xff", 12)));
+
+    // All ones in 32 bits is an ordinary size in ds64: a copy with exactly that much audio
+    // (a hole in a sparse file) reads back as written.
+    Made bytes8;
+    bytes8.channels = 1;
+    bytes8.bits = 8;
+    bytes8.signal = kSine;
+    const WavLayout source8 =
+        ReadWavLayout(box.MakeFile(QStringLiteral("8.wav"), WavBytes(bytes8)));
+    const qint64 audio8 = 0xFFFFFFFFLL;
+    const QByteArray head8 = CopyHead(source8, audio8, audio8, 0) + DataChunkHead(audio8, true);
+    ASSERT_TRUE(head8.startsWith("RF64"));
+    QFile copy(box.Path(QStringLiteral("long.wav")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    copy.write(head8);
+    ASSERT_TRUE(copy.resize(head8.size() + audio8 + 1));
+    copy.close();
+    const WavLayout back = ReadWavLayout(copy.fileName());
+    EXPECT_TRUE(back.rf64);
+    EXPECT_FALSE(back.unfinished);
+    EXPECT_TRUE(back.riffComplete);
+    EXPECT_EQ(back.Frames(), audio8);
+    EXPECT_EQ(back.riffEnd, copy.size());
 }
 
 // An extensible header cut short after its sub-format's tag: the copy names the format
