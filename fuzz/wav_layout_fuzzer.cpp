@@ -1,9 +1,12 @@
-// The chunk walker and the facts the reduction judges by, over arbitrary bytes: it never
-// crashes or runs away, and what it says about a file is true of the file's bytes.
+// The chunk walker, the facts the reduction plans and judges by, and the failure reasons
+// drawn from them, over arbitrary bytes: nothing crashes or runs away, and what they say about
+// a file is true of the file's bytes.
 #include <QByteArray>
 #include <cstdint>
 
 #include "FuzzSupport.h"
+#include "reduce/CopyFailure.h"
+#include "reduce/FileReduction.h"
 #include "reduce/WavChunks.h"
 #include "reduce/WavHeader.h"
 
@@ -63,6 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(layout.dataOffset + layout.dataLength <= layout.riffEnd + 1);
         FUZZ_CHECK(layout.riffEnd == length);
     }
-    (void)LooksLike(bytes.left(16));
+    // The plain reduction's plan reads an unfinished recording to its end.
+    static const QString copy = fuzz::ScratchPath("copy.wav");
+    const FilePlan plan = PlanReduction(path, copy);
+    FUZZ_CHECK(plan.refusal.isEmpty());
+    FUZZ_CHECK(plan.rescue == facts.Unfinished());
+    FUZZ_CHECK(plan.arguments.contains(QStringLiteral("--ignore-length")) == plan.rescue);
+
+    // A failed copy of it always has a reason, and one that names the header's fault.
+    CopyFailureFacts failure;
+    failure.source = path;
+    failure.target = copy;
+    const QString reason = ExplainCopyFailure(failure);
+    FUZZ_CHECK(!reason.isEmpty());
+    if (!layout.headerFault.isEmpty()) FUZZ_CHECK(reason == layout.headerFault);
     return 0;
 }
