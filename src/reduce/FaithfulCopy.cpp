@@ -111,7 +111,8 @@ bool WriteChunk(QFile& source, const CarriedChunk& chunk, QFile& to) {
 bool WriteChannel(QFile& source, const WavLayout& layout, int channel, qint64 frames, QFile& to) {
     const int frame = layout.blockAlign;
     const int bytes = layout.BytesPerSample();
-    const qint64 blockFrames = std::max<qint64>(1, kCopyBlock / frame);
+    // Blocks of about kCopyBlock bytes, no larger than the audio.
+    const qint64 blockFrames = std::max<qint64>(1, std::min(frames, kCopyBlock / frame));
     std::vector<char> in(static_cast<size_t>(blockFrames * frame));
     std::vector<char> out(static_cast<size_t>(blockFrames * bytes));
     if (!source.seek(layout.dataOffset)) return false;
