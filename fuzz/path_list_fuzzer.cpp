@@ -1,7 +1,8 @@
 // The --files-from reader. Half the inputs are read as they are, in both forms: no entry is
-// empty or holds its separator, and there are no more entries than separators allow. The
-// other half are lists written from entries (new lines, CR LF or NUL, with empty lines and
-// with or without a last separator): the reader gives back exactly the entries written.
+// empty or holds its separator, each is a piece of the list, and there are no more entries
+// than separators allow. The other half are lists written from entries of any bytes (new
+// lines, CR LF or NUL, with empty lines and with or without a last separator): the reader
+// gives back exactly the entries written, those that are not text by their real bytes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QFile>
@@ -15,21 +16,32 @@ using namespace quenlyte;
 
 namespace {
 
-QStringList Read(const QString& path, bool nul) {
+QStringList Read(const QString& path, bool nul, cli::RawNames& raw) {
     QStringList paths;
     QString error;
-    FUZZ_CHECK(cli::ReadPathList(path, nul, paths, error));
+    FUZZ_CHECK(cli::ReadPathList(path, nul, paths, raw, error));
     FUZZ_CHECK(error.isEmpty());
     return paths;
 }
 
+// The bytes an entry stands for: its real bytes when they are not text.
+QByteArray BytesOf(const QString& path, const cli::RawNames& raw) {
+    const auto found = raw.constFind(path);
+    return found != raw.constEnd() ? *found : QFile::encodeName(path);
+}
+
 void ReadAsItIs(const QString& path, const QByteArray& bytes) {
     for (const bool nul : {false, true}) {
-        const QStringList paths = Read(path, nul);
+        cli::RawNames raw;
+        const QStringList paths = Read(path, nul, raw);
         FUZZ_CHECK(paths.size() <= bytes.count(nul ? '\0' : '\n') + 1);
         for (const QString& entry : paths) {
             FUZZ_CHECK(!entry.isEmpty());
             FUZZ_CHECK(!entry.contains(nul ? QChar(0) : QChar(u'\n')));
+            // Its bytes are a piece of the list.
+            const QByteArray piece = BytesOf(entry, raw);
+            FUZZ_CHECK(!piece.isEmpty() && !piece.contains(nul ? '\0' : '\n'));
+            FUZZ_CHECK(bytes.contains(piece));
         }
     }
 }
@@ -55,14 +67,13 @@ void WrittenAndReadBack(const QString& path, FuzzedDataProvider& in) {
         if (!entry.isEmpty()) entries.append(entry);
     }
     fuzz::WriteFile(path, list);
-    const QStringList paths = Read(path, nul);
+    cli::RawNames raw;
+    const QStringList paths = Read(path, nul, raw);
     FUZZ_CHECK(paths.size() == entries.size());
+    // Every entry comes back as its own bytes, text or not.
     for (int i = 0; i < paths.size() && i < entries.size(); ++i) {
-        FUZZ_CHECK(paths[i] == QFile::decodeName(entries[i]));
-        // A name in the file system's encoding comes back as the same bytes.
-        if (QFile::decodeName(entries[i]).toUtf8() == entries[i]) {
-            FUZZ_CHECK(QFile::encodeName(paths[i]) == entries[i]);
-        }
+        FUZZ_CHECK(BytesOf(paths[i], raw) == entries[i]);
+        FUZZ_CHECK(raw.contains(paths[i]) == !cli::IsDecodableName(entries[i]));
     }
 }
 
