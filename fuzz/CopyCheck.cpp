@@ -27,6 +27,7 @@ QByteArray ExpectedAudio(const FaithfulPlan& plan, const QByteArray& source,
         }
         case CopySamples::SoxOutput:
             return soxOutput;
+        case CopySamples::SoxWav:
         case CopySamples::FloatMix:
             break;
     }
@@ -38,8 +39,11 @@ QByteArray ExpectedAudio(const FaithfulPlan& plan, const QByteArray& source,
 FaithfulPlan CopyAndCheck(const QString& source) {
     static const QString soxOutput = ScratchPath("sox.raw");
     static const QString copy = ScratchPath("copy.wav");
-    const FaithfulPlan plan = PlanFaithfulCopy(source);
+    FaithfulPlan plan = PlanFaithfulCopy(source);
     if (!plan.faithful) return plan;
+    // Where SoX writes a plain copy itself, our writer makes the same file from SoX's raw mix:
+    // that is what is checked here.
+    if (plan.samples == CopySamples::SoxWav) plan.samples = CopySamples::SoxOutput;
     const WavLayout& layout = plan.layout;
     FUZZ_CHECK(layout.isWav && layout.FramesCountable());
     const int bytes = layout.BytesPerSample();
