@@ -80,6 +80,11 @@ bool IsDecodableName(const QByteArray& bytes) {
     return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
 }
 
+QString RawNameKey(const QByteArray& bytes) {
+    // A lone low surrogate: no name decoded from bytes holds one.
+    return QFile::decodeName(bytes) + QChar(0xDC00) + QString::fromLatin1(bytes.toHex());
+}
+
 QString ShownBytes(const QByteArray& bytes) {
     QString shown;
     for (qsizetype i = 0; i < bytes.size();) {
@@ -122,9 +127,13 @@ bool ReadPathList(const QString& file, bool nul, QStringList& paths, RawNames& r
         if (!nul && length > 0 && bytes[stop - 1] == '\r') --length;
         if (length > 0) {
             const QByteArray entry = QByteArray::fromRawData(bytes.constData() + start, length);
-            const QString path = QFile::decodeName(entry);
-            if (!IsDecodableName(entry)) raw.insert(path, QByteArray(entry.constData(), length));
-            paths.append(path);
+            if (IsDecodableName(entry)) {
+                paths.append(QFile::decodeName(entry));
+            } else {
+                const QByteArray bytes(entry.constData(), length);
+                paths.append(RawNameKey(bytes));
+                raw.insert(paths.constLast(), bytes);
+            }
         }
         start = stop + 1;
     }

@@ -20,9 +20,15 @@ using RawNames = QHash<QString, QByteArray>;
 // True when bytes, read as a file name, come back unchanged from text.
 bool IsDecodableName(const QByteArray& bytes);
 
+// The text that stands for a name that is not valid text, as the key of its bytes in
+// RawNames: unlike Qt's decoded text (which turns every bad byte into U+FFFD), it is another
+// for other bytes and never the text of a real name.
+QString RawNameKey(const QByteArray& bytes);
+
 // Reads the paths of a --files-from list ("-" for standard input), one per line or, with
-// nul, each ending with a NUL character. Empty entries are skipped; entries that are not
-// valid text are added to raw. Returns false with a reason when the list cannot be read.
+// nul, each ending with a NUL character. Empty entries are skipped; an entry that is not
+// valid text is added as its RawNameKey, with its bytes in raw. Returns false with a reason
+// when the list cannot be read.
 bool ReadPathList(const QString& file, bool nul, QStringList& paths, RawNames& raw,
                   QString& error);
 

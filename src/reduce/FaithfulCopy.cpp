@@ -51,6 +51,8 @@ QByteArray MonoFormat(const WavLayout& source) {
     } else {
         fmt = source.fmtBody.left(source.fmtBody.size() >= 18 ? 18 : 16);
         if (fmt.size() == 18) PutLe16(fmt, 16, 0);
+        // An extensible header too short to be one names its format plainly.
+        PutLe16(fmt, 0, static_cast<quint16>(source.formatTag));
     }
     PutLe16(fmt, 2, 1);
     PutLe32(fmt, 8, static_cast<quint32>(source.rate) * static_cast<quint32>(bytes));
@@ -109,7 +111,8 @@ bool WriteChunk(QFile& source, const CarriedChunk& chunk, QFile& to) {
 bool WriteChannel(QFile& source, const WavLayout& layout, int channel, qint64 frames, QFile& to) {
     const int frame = layout.blockAlign;
     const int bytes = layout.BytesPerSample();
-    const qint64 blockFrames = std::max<qint64>(1, kCopyBlock / frame);
+    // Blocks of about kCopyBlock bytes, no larger than the audio.
+    const qint64 blockFrames = std::max<qint64>(1, std::min(frames, kCopyBlock / frame));
     std::vector<char> in(static_cast<size_t>(blockFrames * frame));
     std::vector<char> out(static_cast<size_t>(blockFrames * bytes));
     if (!source.seek(layout.dataOffset)) return false;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
+#include <limits>
 
 namespace quenlyte {
 
@@ -13,6 +14,8 @@ constexpr int kFloat = 3;
 constexpr int kExtensible = 0xFFFE;
 constexpr qint64 kChunkHeader = 8;
 constexpr quint32 kUnknownSize = 0xFFFFFFFF;
+// The largest RF64 size that can still be added to: larger ones count no real file.
+constexpr qint64 kLargestSize = std::numeric_limits<qint64>::max() / 2;
 // More chunks than any real file has: a walk that goes on longer is walking through audio.
 constexpr int kChunkLimit = 10000;
 // As many channels as libsndfile accepts; a header naming more is broken.
@@ -149,9 +152,14 @@ WavLayout ReadWavLayout(const QString& path) {
         }
         riffSize = Le64(ds64 + 8);
         ds64Data = Le64(ds64 + 16);
+        // No file reaches 2^63 bytes: a larger size (all ones, say) is as good as unknown.
+        // 0xFFFFFFFF is an ordinary size here.
+        if (riffSize < 0 || riffSize > kLargestSize) riffSize = 0;
+        if (ds64Data < 0) ds64Data = 0;
     }
-    // A size of 0 (or all ones) is a recorder that never came back to its header.
-    const bool riffUnknown = riffSize == 0 || riffSize == kUnknownSize;
+    // A size of 0 (or all ones in a RIFF header) is a recorder that never came back to its
+    // header.
+    const bool riffUnknown = riffSize == 0 || (!layout.rf64 && riffSize == kUnknownSize);
     layout.riffEnd = riffUnknown ? layout.fileLength : kChunkHeader + riffSize;
     const qint64 walkEnd = std::min(layout.riffEnd, layout.fileLength);
 
@@ -176,14 +184,23 @@ WavLayout ReadWavLayout(const QString& path) {
             layout.dataOffset = body;
             layout.dataAvailable = layout.fileLength - body;
             qint64 declared = size;
-            if (layout.rf64 && size == kUnknownSize) declared = ds64Data;
+            const bool sizeInDs64 = layout.rf64 && size == kUnknownSize;
+            if (sizeInDs64) declared = ds64Data;
             layout.dataDeclared = declared;
-            if (declared == 0 || declared == kUnknownSize) {
+            // A finished file without audio: its RIFF size runs to the file's end and
+            // counts nothing after the empty data chunk but whole chunks.
+            if (declared == 0 && !riffUnknown && layout.riffEnd >= layout.fileLength &&
+                layout.riffEnd <= layout.fileLength + 1 &&
+                IsChunks(file, body, layout.fileLength)) {
+                offset = body;
+                continue;
+            }
+            if (declared == 0 || (!sizeInDs64 && declared == kUnknownSize)) {
                 layout.unfinished = true;
                 layout.dataLength = layout.dataAvailable;
                 break;  // everything after the chunk's start is audio
             }
-            if (body + declared > layout.fileLength) {
+            if (declared > layout.fileLength - body) {
                 layout.truncated = true;
                 layout.dataLength = layout.dataAvailable;
                 break;

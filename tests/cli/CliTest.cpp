@@ -561,8 +561,8 @@ TEST(Cli, WhatCannotBeReadIsReportedAndFailsTheRun) {
     EXPECT_EQ(result.lines, QStringList{QStringLiteral("skipped\tempty\t\t\t\tno WAV files in it")});
 }
 
-// A name that is not valid UTF-8, found in a folder or given on the command line: a failed
-// record that shows its bytes escaped, and status 1; the other files are reduced.
+// A name that is not valid UTF-8, found in a folder, given on the command line or in a list:
+// a failed record that shows its bytes escaped, and status 1; the other files are reduced.
 TEST(Cli, ANameThatIsNotTextIsReportedWithItsBytes) {
     CliSandbox box;
     box.MakeWav(QStringLiteral("rec/good.wav"));
@@ -583,6 +583,17 @@ TEST(Cli, ANameThatIsNotTextIsReportedWithItsBytes) {
     ASSERT_EQ(result.lines.size(), 2) << S(result.lines.join(QLatin1Char('\n')));
     EXPECT_TRUE(result.lines[0].startsWith(QStringLiteral("failed\trec/bad\\xff.wav\t")));
     EXPECT_TRUE(result.lines[1].startsWith(QStringLiteral("reduced\trec/good.wav\t")));
+
+    // Names in a list that Qt reads as the same text stay apart: each is shown by its own
+    // bytes.
+    box.MakeFile(QStringLiteral("list"), QByteArray("rec/bad\xfe.wav\nrec/bad\xff.wav\n"));
+    result = box.Run({QStringLiteral("--files-from"), QStringLiteral("list")});
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(result.lines.size(), 2) << S(result.lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(result.lines[0].startsWith(QStringLiteral("failed\trec/bad\\xfe.wav\t")))
+        << S(result.lines[0]);
+    EXPECT_TRUE(result.lines[1].startsWith(QStringLiteral("failed\trec/bad\\xff.wav\t")))
+        << S(result.lines[1]);
     ::unlink(bad.constData());
 }
 

@@ -383,6 +383,55 @@ TEST(FaithfulCopy, AnRf64HeaderCountsSizesBeyondFourGigabytes) {
     const WavLayout floats = ReadWavLayout(box.MakeFile(QStringLiteral("f.wav"), WavBytes(f)));
     const QByteArray floatHead = CopyHead(floats, qint64(5) << 30, qint64(20) << 30, 0);
     EXPECT_TRUE(floatHead.endsWith(QByteArray("fact\x04\0\0\0\xff\xff\xff\xff", 12)));
+
+    // All ones in 32 bits is an ordinary size in ds64: a copy with exactly that much audio
+    // (a hole in a sparse file) reads back as written.
+    Made bytes8;
+    bytes8.channels = 1;
+    bytes8.bits = 8;
+    bytes8.signal = kSine;
+    const WavLayout source8 =
+        ReadWavLayout(box.MakeFile(QStringLiteral("8.wav"), WavBytes(bytes8)));
+    const qint64 audio8 = 0xFFFFFFFFLL;
+    const QByteArray head8 = CopyHead(source8, audio8, audio8, 0) + DataChunkHead(audio8, true);
+    ASSERT_TRUE(head8.startsWith("RF64"));
+    QFile copy(box.Path(QStringLiteral("long.wav")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    copy.write(head8);
+    ASSERT_TRUE(copy.resize(head8.size() + audio8 + 1));
+    copy.close();
+    const WavLayout back = ReadWavLayout(copy.fileName());
+    EXPECT_TRUE(back.rf64);
+    EXPECT_FALSE(back.unfinished);
+    EXPECT_TRUE(back.riffComplete);
+    EXPECT_EQ(back.Frames(), audio8);
+    EXPECT_EQ(back.riffEnd, copy.size());
+}
+
+// An extensible header cut short after its sub-format's tag: the copy names the format
+// plainly, and every reader takes it as that format.
+TEST(FaithfulCopy, AShortExtensibleHeaderGivesAPlainOne) {
+    Made m;
+    m.extensible = true;
+    m.frames = 10;
+    m.signal = kSine;
+    const QByteArray whole = WavBytes(m);
+    const QByteArray body = QByteArray("WAVE") + Chunk("fmt ", whole.mid(20, 26)) +
+                            Chunk("LIST", Body("LIST", 9)) + Chunk("data", Audio(m));
+    QByteArray bytes("RIFF");
+    AppendLe(bytes, static_cast<quint64>(body.size()), 4);
+    test::Sandbox box;
+    const FaithfulPlan plan = PlanFaithfulCopy(box.MakeFile(QStringLiteral("s.wav"), bytes + body));
+    ASSERT_TRUE(plan.faithful);
+    EXPECT_TRUE(plan.layout.extensible);
+    const QString output = box.Path(QStringLiteral("copy.wav"));
+    ASSERT_EQ(Copy(plan, box.Path(QStringLiteral("mix.raw")), output).verdict, Verdict::Reduced);
+    const WavLayout copy = ReadWavLayout(output);
+    EXPECT_EQ(copy.formatTag, 1);
+    EXPECT_FALSE(copy.extensible);
+    EXPECT_EQ(copy.Frames(), 10);
+    EXPECT_EQ(ChunkIds(copy), QStringList{QStringLiteral("LIST<")});
+    EXPECT_EQ(test::SampleFrames(output), 10);
 }
 
 TEST(FaithfulCopy, AnRf64SourceIsReadInFull) {
@@ -477,6 +526,23 @@ TEST(WavChunks, TellsFinishedFilesFromUnfinishedRecordings) {
         qToLittleEndian(data, b.data() + 40);
         return b;
     };
+    // The same audio under an RF64 header whose ds64 sizes no file can have (all ones, or
+    // negative as signed numbers).
+    auto rf64 = [&finished](quint64 riff, quint64 data) {
+        QByteArray ds64;
+        AppendLe(ds64, riff, 8);
+        AppendLe(ds64, data, 8);
+        AppendLe(ds64, 1000, 8);
+        AppendLe(ds64, 0, 4);
+        QByteArray b =
+            QByteArray("RF64\xff\xff\xff\xffWAVE", 12) + Chunk("ds64", ds64) + finished.mid(12);
+        qToLittleEndian<quint32>(0xFFFFFFFF, b.data() + b.size() - 2000 - 4);
+        return b;
+    };
+    // A finished file without audio, its RIFF size counting a chunk after the empty data chunk.
+    Made empty = m;
+    empty.frames = 0;
+    empty.after = Chunk("LIST", Body("LIST", 9));
     QByteArray cutList = finished + Chunk("LIST", Body("LIST", 100));
     qToLittleEndian<quint32>(static_cast<quint32>(cutList.size() - 8), cutList.data() + 4);
     cutList.chop(50);
@@ -499,6 +565,9 @@ TEST(WavChunks, TellsFinishedFilesFromUnfinishedRecordings) {
         {"RIFF size 0, chunks after the audio", withSizes(0, 2000, Chunk("LIST", Body("LIST", 9))),
          false, 1000, 0, false},
         {"a chunk cut short", cutList, false, 1000, 0, true},
+        {"RF64 sizes of all ones", rf64(~0ULL, ~0ULL), true, 1000, 0, false},
+        {"RF64 sizes beyond any file", rf64(~0ULL - 40, ~0ULL - 38), true, 1000, 0, false},
+        {"no audio, a chunk after it", WavBytes(empty), false, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -508,7 +577,11 @@ TEST(WavChunks, TellsFinishedFilesFromUnfinishedRecordings) {
         EXPECT_EQ(layout.Frames(), c.frames);
         EXPECT_EQ(layout.trailingBytes, c.trailing);
         EXPECT_EQ(layout.walkBroken, c.broken);
+        EXPECT_EQ(layout.dataLength, c.frames * 2);
     }
+    const WavLayout noAudio = ReadWavLayout(box.MakeFile(QStringLiteral("e.wav"), WavBytes(empty)));
+    EXPECT_TRUE(noAudio.riffComplete);
+    EXPECT_EQ(ChunkIds(noAudio), QStringList{QStringLiteral("LIST>")});
 }
 
 // A copy just over 4 GiB, written for real; only with room to spare and when asked for
