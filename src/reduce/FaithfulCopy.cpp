@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kPcm = 1;
 constexpr int kFloat = 3;
-constexpr int kExtensible = 0xFFFE;
 constexpr quint32 kSpeakerFrontCenter = 0x4;
 // The largest RIFF size a plain header holds: all ones means "unknown" to many readers.
 constexpr qint64 kMaxRiffSize = 0xFFFFFFFELL;
@@ -389,6 +388,9 @@ CopyWritten WriteFaithfulCopy(const FaithfulPlan& plan, const QString& soxOutput
                 ok = mix.open(QIODevice::ReadOnly) && CopyRange(mix, 0, audioBytes, out);
                 break;
             }
+            case CopySamples::SoxWav:
+                ok = false;  // SoX writes such a copy itself; there is nothing to write here
+                break;
         }
     }
     if (ok && (audioBytes & 1)) ok = out.write("\0", 1) == 1;
