@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/FileListView.h"
 #include "BenchStandIns.h"
+#include "app/FileListView.h"
 #include "app/Form1.h"
 #include "base/Services.h"
 #include "platform/Dialogs.h"

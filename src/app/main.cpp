@@ -1,12 +1,12 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "platform/Output.h"
 #include "app/Program.h"
 #include "app/StartArguments.h"
 #include "base/Services.h"
 #include "base/SharedRoutines.h"
 #include "platform/Environment.h"
+#include "platform/Output.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtShell.h"
 #include "platform/Random.h"
@@ -43,14 +43,15 @@ int main(int argc, char* argv[]) {
     const quenlyte::StartArguments start =
         quenlyte::ParseStartArguments(QCoreApplication::arguments());
     if (start.action == quenlyte::StartArguments::Action::Error) {
-        quenlyte::WriteText(stderr, QStringLiteral("quenlyte: ") + start.error +
-                          QStringLiteral("\nTry 'quenlyte --help' for more information.\n"));
+        quenlyte::WriteText(stderr,
+                            QStringLiteral("quenlyte: ") + start.error +
+                                QStringLiteral("\nTry 'quenlyte --help' for more information.\n"));
         return 2;
     }
     for (const QString& path : start.paths) {
         if (!quenlyte::PathExists(path))
-            quenlyte::WriteText(stderr,
-                  QStringLiteral("quenlyte: no such file or folder: ") + path + QLatin1Char('\n'));
+            quenlyte::WriteText(stderr, QStringLiteral("quenlyte: no such file or folder: ") +
+                                            path + QLatin1Char('\n'));
     }
 
     quenlyte::QtDialogs dialogs;

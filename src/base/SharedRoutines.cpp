@@ -21,7 +21,8 @@ QString SpecialFolderPath(int folderNumber) {
 QString DesktopFolderPath() {
     QString path = SpecialFolderPath(0);
     if (path.isEmpty()) {
-        throw PlatformError(errors::kInvalidCall, QStringLiteral("The desktop folder cannot be found."));
+        throw PlatformError(errors::kInvalidCall,
+                            QStringLiteral("The desktop folder cannot be found."));
     }
     const QChar separator = fs::Separator();
     while (path.endsWith(separator)) path.chop(1);

@@ -71,8 +71,8 @@ QList<QByteArray> RawNamesIn(const QString& folder, const QString& name) {
     return found;
 }
 
-const QString kNotText =
-    QStringLiteral("the name is not valid text in the system's encoding: it cannot be passed to SoX");
+const QString kNotText = QStringLiteral(
+    "the name is not valid text in the system's encoding: it cannot be passed to SoX");
 
 }  // namespace
 
@@ -91,7 +91,7 @@ QString ShownBytes(const QByteArray& bytes) {
         const int length = Utf8Length(bytes, i);
         if (length == 0) {
             shown += QStringLiteral("\\x%1").arg(static_cast<unsigned char>(bytes[i]), 2, 16,
-                                                  QLatin1Char('0'));
+                                                 QLatin1Char('0'));
             ++i;
         } else {
             shown += Shown(QString::fromUtf8(bytes.constData() + i, length));

@@ -29,25 +29,24 @@ QString RawNameKey(const QByteArray& bytes);
 // nul, each ending with a NUL character. Empty entries are skipped; an entry that is not
 // valid text is added as its RawNameKey, with its bytes in raw. Returns false with a reason
 // when the list cannot be read.
-bool ReadPathList(const QString& file, bool nul, QStringList& paths, RawNames& raw,
-                  QString& error);
+bool ReadPathList(const QString& file, bool nul, QStringList& paths, RawNames& raw, QString& error);
 
 // An input that is reported but not reduced: a folder or file that could not be read, a
 // name that is not valid text, a folder without WAV files.
 struct Problem {
-    int before = 0;   // the number of files to reduce that come before it
-    QString status;   // "failed" or "skipped"
-    QString path;     // the path as given or found; for a name that is not text, escaped
+    int before = 0;        // the number of files to reduce that come before it
+    QString status;        // "failed" or "skipped"
+    QString path;          // the path as given or found; for a name that is not text, escaped
     bool escaped = false;  // path is already escaped (ShownBytes)
     QString reason;
 };
 
 // The inputs in order. Kept lean: a large list holds a path and a number per file.
 struct Inputs {
-    QStringList files;             // the files to reduce
-    std::vector<int> origins;      // per file: its folder argument in folders, or -1
-    QStringList folders;           // the folder arguments, without trailing separators
-    std::vector<Problem> problems; // in order
+    QStringList files;              // the files to reduce
+    std::vector<int> origins;       // per file: its folder argument in folders, or -1
+    QStringList folders;            // the folder arguments, without trailing separators
+    std::vector<Problem> problems;  // in order
 };
 
 // The files to reduce, in order: a file stays as given; a folder gives every WAV file in it

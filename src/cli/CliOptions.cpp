@@ -19,13 +19,20 @@ struct Known {
     bool value;
 };
 constexpr Known kKnown[] = {
-    {"h", "help", false},         {nullptr, "version", false},
-    {"o", "output", true},        {nullptr, "keep-names", false},
-    {nullptr, "keep-folders", false}, {nullptr, "replace-originals", false},
-    {nullptr, "overwrite", false}, {nullptr, "mix", true},
-    {"j", "jobs", true},          {nullptr, "files-from", true},
-    {"0", "null", false},         {"n", "dry-run", false},
-    {"q", "quiet", false},        {"v", "verbose", false},
+    {"h", "help", false},
+    {nullptr, "version", false},
+    {"o", "output", true},
+    {nullptr, "keep-names", false},
+    {nullptr, "keep-folders", false},
+    {nullptr, "replace-originals", false},
+    {nullptr, "overwrite", false},
+    {nullptr, "mix", true},
+    {"j", "jobs", true},
+    {nullptr, "files-from", true},
+    {"0", "null", false},
+    {"n", "dry-run", false},
+    {"q", "quiet", false},
+    {"v", "verbose", false},
     {nullptr, "json", false},
 };
 
@@ -52,7 +59,8 @@ QString UnknownOption(const QStringList& arguments) {
         if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-'))) continue;
         if (argument.startsWith(QLatin1String("--"))) {
             const qsizetype equals = argument.indexOf(QLatin1Char('='));
-            const Known* known = FindLong(QStringView(argument).mid(2, equals < 0 ? -1 : equals - 2));
+            const Known* known =
+                FindLong(QStringView(argument).mid(2, equals < 0 ? -1 : equals - 2));
             if (known == nullptr) return argument;
             if (known->value && equals < 0) ++i;
             continue;
@@ -95,8 +103,7 @@ ParsedArguments ParseArguments(const QStringList& arguments, int defaultJobs) {
     const QCommandLineOption keepFolders(QStringLiteral("keep-folders"));
     const QCommandLineOption mix(QStringLiteral("mix"), QString(), QStringLiteral("MODE"));
     const QCommandLineOption json(QStringLiteral("json"));
-    const QCommandLineOption verbose(
-        QStringList{QStringLiteral("v"), QStringLiteral("verbose")});
+    const QCommandLineOption verbose(QStringList{QStringLiteral("v"), QStringLiteral("verbose")});
     const QCommandLineOption replaceOriginals(QStringLiteral("replace-originals"));
     const QCommandLineOption overwrite(QStringLiteral("overwrite"));
     const QCommandLineOption jobs(QStringList{QStringLiteral("j"), QStringLiteral("jobs")},

@@ -11,7 +11,7 @@ namespace quenlyte::cli {
 struct CliOptions {
     enum class Action { Run, Help, Version };
     Action action = Action::Run;
-    QStringList paths;          // files and folders, in the order given
+    QStringList paths;  // files and folders, in the order given
     // Paths given whose bytes are not valid text, by the text Qt made of them.
     QHash<QString, QByteArray> rawPaths;
     QString filesFrom;          // a file of more paths, "-" for standard input; "" for none
@@ -20,7 +20,7 @@ struct CliOptions {
     bool keepNames = false;
     bool replaceOriginals = false;
     bool overwrite = false;
-    bool keepFolders = false;        // with outputFolder: copies keep their subfolders
+    bool keepFolders = false;              // with outputFolder: copies keep their subfolders
     QString mix = QStringLiteral("auto");  // auto, average, left, right or a channel number
     int jobs = 1;
     bool jobsGiven = false;  // -j was given (a lowered -j is then noted)

@@ -86,8 +86,7 @@ QString TextRecord(const Record& record) {
 // Compact JSON on one line; under AsciiOnly every character beyond ASCII as \uXXXX (such
 // characters only occur inside strings).
 QString JsonLine(const QJsonObject& object) {
-    const QString json =
-        QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    const QString json = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
     if (!AsciiOnly()) return json;
     QString ascii;
     ascii.reserve(json.size());
@@ -95,8 +94,8 @@ QString JsonLine(const QJsonObject& object) {
         if (c.unicode() < 0x80) {
             ascii += c;
         } else {
-            ascii += QStringLiteral("\\u%1").arg(static_cast<int>(c.unicode()), 4, 16,
-                                                  QLatin1Char('0'));
+            ascii +=
+                QStringLiteral("\\u%1").arg(static_cast<int>(c.unicode()), 4, 16, QLatin1Char('0'));
         }
     }
     return ascii;
@@ -130,7 +129,8 @@ struct Tally {
     qint64 before = 0, after = 0;
 
     void Count(const Record& record) {
-        if (record.status == QLatin1String("reduced") || record.status == QLatin1String("warning")) {
+        if (record.status == QLatin1String("reduced") ||
+            record.status == QLatin1String("warning")) {
             ++(record.status == QLatin1String("reduced") ? reduced : warnings);
             before += record.before;
             after += record.after;
@@ -207,7 +207,9 @@ QString CommandText(const QStringList& command) {
 class Records {
 public:
     Records(const CliOptions& options, const Inputs& inputs, Console& console)
-        : mOptions(options), mInputs(inputs), mConsole(console),
+        : mOptions(options),
+          mInputs(inputs),
+          mConsole(console),
           mStdoutIsTerminal(isatty(fileno(stdout)) != 0) {}
 
     // Writes the problems that come before file `index` (all of them for the file count).
@@ -229,9 +231,8 @@ public:
         if (mConsole.Closed()) return;
         mConsole.Line(mOptions.json ? JsonRecord(record) : TextRecord(record));
         // Standard output may go to a file or a pipe: a person still sees what failed.
-        if (!mStdoutIsTerminal &&
-            (record.status == QLatin1String("failed") ||
-             record.status == QLatin1String("skipped"))) {
+        if (!mStdoutIsTerminal && (record.status == QLatin1String("failed") ||
+                                   record.status == QLatin1String("skipped"))) {
             WriteError(record.status + QStringLiteral(": ") +
                        (record.escaped ? record.source : Shown(record.source)) +
                        QStringLiteral(": ") + OneLine(record.note));
@@ -276,11 +277,9 @@ public:
         const qsizetype start = folder.endsWith(separator) ? folder.size() : folder.size() + 1;
         const QString relative = name.shown.mid(start);
         const qsizetype last = relative.lastIndexOf(separator);
-        const QString targetFolder =
-            last < 0 ? mOutput : TargetPath(mOutput, relative.left(last));
+        const QString targetFolder = last < 0 ? mOutput : TargetPath(mOutput, relative.left(last));
         name.targetShown = TargetPath(targetFolder, FileNameFromPath(name.target));
-        name.target =
-            QDir::toNativeSeparators(QDir::current().absoluteFilePath(name.targetShown));
+        name.target = QDir::toNativeSeparators(QDir::current().absoluteFilePath(name.targetShown));
         return name;
     }
 
@@ -307,11 +306,10 @@ public:
         QObject::connect(&job, &ReductionJob::FileDone, &job,
                          [this](const FileOutcome& outcome) { Done(outcome); });
         if (options.verbose) {
-            QObject::connect(&job, &ReductionJob::SoxStarted, &job,
-                             [this](int, const QStringList& command) {
-                                 mConsole.Note(QStringLiteral("quenlyte-cli: ") +
-                                               CommandText(command));
-                             });
+            QObject::connect(
+                &job, &ReductionJob::SoxStarted, &job, [this](int, const QStringList& command) {
+                    mConsole.Note(QStringLiteral("quenlyte-cli: ") + CommandText(command));
+                });
         }
     }
 
@@ -358,8 +356,8 @@ private:
                 break;
             case Verdict::Failed:
                 record.status = record.verdict = QStringLiteral("failed");
-                record.note = outcome.reason.isEmpty() ? QStringLiteral("SoX wrote no copy")
-                                                       : outcome.reason;
+                record.note =
+                    outcome.reason.isEmpty() ? QStringLiteral("SoX wrote no copy") : outcome.reason;
                 break;
         }
         if (outcome.verdict != Verdict::Failed) {
@@ -385,8 +383,7 @@ private:
 
     void ShowProgress() {
         if (mOptions.quiet || mLastStarted < 0) return;
-        mConsole.Progress(mDone, mNames.Count(),
-                          FileNameFromPath(mNames.Name(mLastStarted).shown));
+        mConsole.Progress(mDone, mNames.Count(), FileNameFromPath(mNames.Name(mLastStarted).shown));
     }
 
     const CliOptions& mOptions;
@@ -444,8 +441,7 @@ int AllowedJobs(int asked, QString& why) {
     if (meminfo.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : meminfo.readAll().split('\n')) {
             if (!line.startsWith("MemAvailable:")) continue;
-            const qint64 available =
-                line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
+            const qint64 available = line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
             const int byMemory = static_cast<int>(std::max<qint64>(1, available / kBytesPerJob));
             if (available > 0 && byMemory < allowed) {
                 allowed = byMemory;
@@ -553,7 +549,8 @@ RunEnd RunCommandLine(const CliOptions& options, const Environment& environment,
     QObject::connect(&job, &ReductionJob::FileDone, &job, [&] {
         if (console.Closed() && signal == 0) {
             signal = SIGPIPE;
-            QMetaObject::invokeMethod(&job, [&] { job.Stop(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &job, [&] { job.Stop(); }, Qt::QueuedConnection);
         }
     });
     QObject::connect(&job, &ReductionJob::Ended, &loop, &QEventLoop::quit, Qt::QueuedConnection);

@@ -1,5 +1,5 @@
-#include "platform/Output.h"
 #include "cli/Console.h"
+#include "platform/Output.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +12,6 @@ bool gProgressShown = false;
 bool gAsciiOnly = false;
 constexpr int kRedrawMilliseconds = 100;
 constexpr int kLongestName = 60;
-
 
 void ClearProgressLine() {
     if (!gProgressShown) return;
@@ -45,8 +44,7 @@ QString Shown(const QString& text) {
         } else if (gAsciiOnly && code >= 0x80) {
             // The character's UTF-8 bytes, a surrogate pair taken together.
             const qsizetype length =
-                c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
-                                                                                           : 1;
+                c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
             for (const char byte : QStringView(text).mid(i, length).toUtf8())
                 AppendEscaped(shown, static_cast<unsigned char>(byte));
             i += length - 1;
@@ -90,7 +88,7 @@ void Console::Progress(int done, int total, const QString& name, bool force) {
         shownName = shownName.left(kLongestName - 3) + QLatin1String("...");
     const int width = static_cast<int>(QString::number(total).size());
     WriteText(stderr, QStringLiteral("\r[ %1/%2 ] ").arg(done, width).arg(total) + shownName +
-                      QStringLiteral("\033[K"));
+                          QStringLiteral("\033[K"));
     gProgressShown = true;
 }
 

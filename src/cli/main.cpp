@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Output.h"
 #include "cli/CliInputs.h"
 #include "cli/CliOptions.h"
 #include "cli/CliRun.h"
 #include "cli/Console.h"
 #include "platform/Environment.h"
+#include "platform/Output.h"
 
 #ifndef Q_OS_WIN
 #include <langinfo.h>
@@ -63,8 +63,9 @@ int main(int argc, char* argv[]) {
     quenlyte::cli::ParsedArguments parsed =
         quenlyte::cli::ParseArguments(QCoreApplication::arguments(), QThread::idealThreadCount());
     if (!parsed.error.isEmpty()) {
-        quenlyte::WriteText(stderr, QStringLiteral("quenlyte-cli: ") + parsed.error +
-                          QStringLiteral("\nTry 'quenlyte-cli --help' for more information.\n"));
+        quenlyte::WriteText(
+            stderr, QStringLiteral("quenlyte-cli: ") + parsed.error +
+                        QStringLiteral("\nTry 'quenlyte-cli --help' for more information.\n"));
         return 2;
     }
     if (parsed.options.action == CliOptions::Action::Help) {

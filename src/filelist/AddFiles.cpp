@@ -20,8 +20,7 @@ constexpr int kMaxFileNameChars = 30000;
 }  // namespace
 
 void AddFilesFromDialog(Services& services, FileListModel& list, QObject* owner) {
-    ErrorTrap trap(services.dialogs,
-                   Form1Location() + QStringLiteral("PushButton1_Click "));
+    ErrorTrap trap(services.dialogs, Form1Location() + QStringLiteral("PushButton1_Click "));
     QStringList chosen;
     bool tooMany = false;
     trap.Step(100, [&] {

@@ -3,9 +3,9 @@
 #include <QString>
 #include <functional>
 
-#include "platform/Events.h"
 #include <QStringList>
 #include <vector>
+#include "platform/Events.h"
 
 class QObject;
 
@@ -63,8 +63,7 @@ bool IsListableFile(const QString& path);
 // and turns true while the pump runs events (the program is ending), the scan ends at
 // once and leaves the pointer as it is.
 void AddAllWavFilesInFolder(Services& services, FileListModel& list, PointerState& pointer,
-                            QObject* owner, const bool* stop = nullptr,
-                            const EventPump& pump = {});
+                            QObject* owner, const bool* stop = nullptr, const EventPump& pump = {});
 
 // What a folder scan left out that a caller may want to report (the command line does; the
 // window's scans stay silent): folders that could not be listed, files that could not be

@@ -108,8 +108,7 @@ void LoadSampleFiles(Services& services, FileListModel& list) {
 }
 
 void LoadSampleFilesClick(Services& services, FileListModel& list) {
-    ErrorTrap trap(services.dialogs,
-                   Form1Location() + QStringLiteral("PushButton8_Click "));
+    ErrorTrap trap(services.dialogs, Form1Location() + QStringLiteral("PushButton8_Click "));
     trap.Step(100, [&] { LoadSampleFiles(services, list); });
 }
 

@@ -268,8 +268,8 @@ PlaceResult PlaceCopy(const QString& copy, const QString& source, const QString&
     // A copy that is ours to give up is moved beside the target when both lie on one file
     // system (it takes the temporary name), which copies no data.
     bool moved = false;
-    if (takeCopy && ::renameat(AT_FDCWD, Native(copy).constData(), dirFd.Get(),
-                               tempName.constData()) == 0) {
+    if (takeCopy &&
+        ::renameat(AT_FDCWD, Native(copy).constData(), dirFd.Get(), tempName.constData()) == 0) {
         out.Reset(::openat(dirFd.Get(), tempName.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
         if (!out.Valid()) return fail(errno, target);
         moved = true;

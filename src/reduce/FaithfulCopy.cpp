@@ -309,8 +309,8 @@ QString ChooseMix(FaithfulPlan& plan, const QString& mix) {
 
 CopySamples SoxSamples(const WavLayout& layout) {
     const bool plain = layout.formatTag == kPcm && !layout.extensible &&
-                       layout.bitsPerSample <= 16 && layout.carried.empty() &&
-                       !layout.unfinished && !layout.secondData && !layout.walkBroken;
+                       layout.bitsPerSample <= 16 && layout.carried.empty() && !layout.unfinished &&
+                       !layout.secondData && !layout.walkBroken;
     return plain ? CopySamples::SoxWav : CopySamples::SoxOutput;
 }
 
@@ -440,7 +440,8 @@ FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& ou
             copy.formatTag == source.formatTag && copy.bitsPerSample == source.bitsPerSample &&
             frames == source.Frames() && !copy.unfinished && !copy.truncated) {
             QStringList warnings = plan.warnings;
-            for (QString line : outcome.warnings) warnings.append(line.replace(finalPath, QStringLiteral("the copy")));
+            for (QString line : outcome.warnings)
+                warnings.append(line.replace(finalPath, QStringLiteral("the copy")));
             result.verdict = warnings.isEmpty() ? Verdict::Reduced : Verdict::Warning;
             result.reason = warnings.join(QLatin1Char('\n'));
             result.sizeAfter = copy.fileLength;
@@ -449,9 +450,10 @@ FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& ou
         failure.expectedBytes = -1;
         result.reason = ExplainCopyFailure(failure);
         if (result.reason.startsWith(QLatin1String("the copy is incomplete")) && frames >= 0) {
-            result.reason = QStringLiteral("the copy is incomplete: SoX wrote %1 of %2 sample frames")
-                                .arg(frames)
-                                .arg(source.Frames());
+            result.reason =
+                QStringLiteral("the copy is incomplete: SoX wrote %1 of %2 sample frames")
+                    .arg(frames)
+                    .arg(source.Frames());
         }
     } else {
         const CopyWritten written = WriteFaithfulCopy(plan, soxOutput, finalPath);

@@ -103,7 +103,8 @@ void RunAndWait::Pass() {
     const int notice = mPassCount - kPassesBeforeNotice;
     mRequest.bar->SetText(WaitNoticeText(mRequest.text, notice));
     if (notice % kPassesPerMove == 0)
-        mRequest.bar->SetValue(WaitBarValue(notice / kPassesPerMove, mRequest.value, mRequest.count));
+        mRequest.bar->SetValue(
+            WaitBarValue(notice / kPassesPerMove, mRequest.value, mRequest.count));
 }
 
 void RunAndWait::CollectErrorOutput() {
@@ -119,7 +120,8 @@ void RunAndWait::Finish() {
     CollectErrorOutput();
     mOutcome = DecideOutcome(mProcess->NormalExit(), mProcess->ExitStatus(), mErrorOutput);
     if (mRequest.bar != nullptr)
-        mRequest.bar->SetText(mRequest.text.isEmpty() ? QStringLiteral("Progress Bar") : mRequest.text);
+        mRequest.bar->SetText(mRequest.text.isEmpty() ? QStringLiteral("Progress Bar")
+                                                      : mRequest.text);
     emit Ended(mOutcome);
 }
 

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "base/ProgressView.h"
 #include <QObject>
+#include "base/ProgressView.h"
 
 class QTimer;
 

@@ -8,12 +8,12 @@
 #include "base/ErrorTrap.h"
 #include "base/Paths.h"
 #include "base/ProgressView.h"
+#include "base/SharedRoutines.h"
 #include "platform/FileSystem.h"
 #include "platform/Random.h"
 #include "reduce/FaithfulCopy.h"
 #include "reduce/FileSize.h"
 #include "reduce/ProcessRunner.h"
-#include "base/SharedRoutines.h"
 
 namespace quenlyte {
 
@@ -165,8 +165,8 @@ void ReductionJob::PlanAhead() {
         running->index = index;
         FileOutcome& outcome = mOutcomes[index];
         outcome.index = index;
-        const QString refusal = mRules != nullptr ? mRules->Decisions().at(index).reason
-                                                  : QString();
+        const QString refusal =
+            mRules != nullptr ? mRules->Decisions().at(index).reason : QString();
         if (!refusal.isEmpty()) {
             running->plan.source = source;
             running->plan.refusal = refusal;
@@ -226,9 +226,8 @@ void ReductionJob::Launch() {
         StartSox(index, FaithfulSoxArguments(early, SoxOutputOf(*file, early.samples)));
     }
     StartWork(
-        index, [source = file->plan.source](WorkTask& task) {
-            task.faithful = PlanFaithfulCopy(source);
-        },
+        index,
+        [source = file->plan.source](WorkTask& task) { task.faithful = PlanFaithfulCopy(source); },
         [this](int at, WorkTask& task) { Looked(at, task); });
 }
 
@@ -321,8 +320,8 @@ void ReductionJob::WriteCopy(int index, const RunOutcome& outcome) {
         // SoX wrote the copy itself: judging it reads its header only, at once.
         WorkTask task;
         try {
-            task.result = FinishFaithfulCopy(file->faithful, outcome, file->soxOutput,
-                                              file->plan.output);
+            task.result =
+                FinishFaithfulCopy(file->faithful, outcome, file->soxOutput, file->plan.output);
         } catch (const std::exception& error) {
             task.failure = QString::fromLocal8Bit(error.what());
         }
@@ -331,10 +330,8 @@ void ReductionJob::WriteCopy(int index, const RunOutcome& outcome) {
     }
     StartWork(
         index,
-        [plan = file->faithful, outcome, soxOutput = file->soxOutput,
-         output = file->plan.output](WorkTask& task) {
-            task.result = FinishFaithfulCopy(plan, outcome, soxOutput, output);
-        },
+        [plan = file->faithful, outcome, soxOutput = file->soxOutput, output = file->plan.output](
+            WorkTask& task) { task.result = FinishFaithfulCopy(plan, outcome, soxOutput, output); },
         [this](int at, WorkTask& task) { Written(at, task); });
 }
 
@@ -345,7 +342,8 @@ void ReductionJob::Written(int index, WorkTask& task) {
     if (!task.failure.isEmpty()) {
         DeleteTempFile(file->plan.output);
         mOutputs.remove(file->plan.output);
-        Finish(index, Verdict::Failed, QStringLiteral("the copy could not be made: ") + task.failure);
+        Finish(index, Verdict::Failed,
+               QStringLiteral("the copy could not be made: ") + task.failure);
         Advance();
         return;
     }
@@ -406,7 +404,8 @@ void ReductionJob::StartWork(int index, std::function<void(WorkTask&)> work,
             task->failure = QStringLiteral("an unexpected error");
         }
         QMetaObject::invokeMethod(
-            job, [job, index, task, done] {
+            job,
+            [job, index, task, done] {
                 if (job && !job->mStopped) done(index, *task);
             },
             Qt::QueuedConnection);
@@ -441,8 +440,8 @@ void ReductionJob::Judge(int index, const FilePlan& plan, const RunOutcome& outc
         result = mJudge(plan, outcome);
     } catch (...) {
         result = ReductionResult();
-        result.reason = QStringLiteral("the copy could not be checked: ") +
-                        CurrentExceptionDescription();
+        result.reason =
+            QStringLiteral("the copy could not be checked: ") + CurrentExceptionDescription();
         if (!plan.output.isEmpty()) DeleteTempFile(plan.output);
     }
     if (result.verdict == Verdict::Failed) {
@@ -450,10 +449,10 @@ void ReductionJob::Judge(int index, const FilePlan& plan, const RunOutcome& outc
         Finish(index, Verdict::Failed, result.reason);
         return;
     }
-    FileOutcome& outcome_ = mOutcomes[index];
-    outcome_.verdict = result.verdict;
-    outcome_.reason = result.reason;
-    outcome_.sizeAfter = result.sizeAfter;
+    FileOutcome& judged = mOutcomes[index];
+    judged.verdict = result.verdict;
+    judged.reason = result.reason;
+    judged.sizeAfter = result.sizeAfter;
     Place(index, plan.output);
 }
 
@@ -477,8 +476,8 @@ void ReductionJob::Place(int index, const QString& copy) {
         // The copy in the work folder is given up: moved into place where it can be.
         task->saved = rules->Save(index, task->copy, true);
         task->finished = true;
-        QMetaObject::invokeMethod(this, [this, index] { CopyEnded(index); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, index] { CopyEnded(index); }, Qt::QueuedConnection);
     });
 }
 

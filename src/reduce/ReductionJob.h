@@ -8,8 +8,8 @@
 #include <QThreadPool>
 #include <deque>
 #include <functional>
-#include <unordered_map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "reduce/CarriedTool.h"
@@ -55,11 +55,11 @@ struct FileOutcome {
 // The reduction run, the same for the window and the command line: every source is
 // planned, handed to SoX (up to `jobs` at once, through the carried tool), its copy judged
 // in one place, and put where the target rules say: left in the work folder (no rules: the
-// window saves later), or saved at its target by the rules (the command line). The run is driven by the event loop: Start returns at once and
-// the owner learns of each file's start, each file's outcome (in input order) and the end
-// through the signals. Stop ends it at once: SoX is killed, copies being written to their
-// targets are finished (a target is replaced whole or not at all), every unfinished
-// temporary copy is deleted, the outcomes that are known are reported, then Ended.
+// window saves later), or saved at its target by the rules (the command line). The run is driven by
+// the event loop: Start returns at once and the owner learns of each file's start, each file's
+// outcome (in input order) and the end through the signals. Stop ends it at once: SoX is killed,
+// copies being written to their targets are finished (a target is replaced whole or not at all),
+// every unfinished temporary copy is deleted, the outcomes that are known are reported, then Ended.
 class ReductionJob : public QObject {
     Q_OBJECT
 public:
@@ -68,9 +68,8 @@ public:
     // source the rules refuse is not reduced, every other copy is saved through them (from
     // copying threads, while SoX goes on) and their sync is done before the end. Without
     // rules the copies stay in the work folder.
-    ReductionJob(const QStringList& sources, int jobs, TargetRules* rules,
-                 const PreparedTool& tool, const QString& toolError, IRandom& random,
-                 QObject* parent = nullptr);
+    ReductionJob(const QStringList& sources, int jobs, TargetRules* rules, const PreparedTool& tool,
+                 const QString& toolError, IRandom& random, QObject* parent = nullptr);
     ~ReductionJob() override;
 
     // A bar that shows the wait for each SoX (the window's): "Please wait.. N" after five
@@ -149,12 +148,12 @@ private:
     std::vector<bool> mDone;
     std::deque<std::unique_ptr<FileRun>> mPlanned;  // SoX not started yet, in order
     std::vector<std::unique_ptr<FileRun>> mRunning;
-    QSet<QString> mOutputs;            // temporary copies named and not yet given up
+    QSet<QString> mOutputs;  // temporary copies named and not yet given up
     struct CopyTask;
     // Copies being written to their targets by the copying threads, by file.
     QHash<int, std::shared_ptr<CopyTask>> mCopies;
-    int mNext = 0;                     // the next file to plan
-    int mReported = 0;                 // files reported, in input order
+    int mNext = 0;      // the next file to plan
+    int mReported = 0;  // files reported, in input order
     bool mStarted = false;
     bool mStopped = false;
     bool mEnded = false;

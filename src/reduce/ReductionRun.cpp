@@ -10,8 +10,7 @@
 
 namespace quenlyte {
 
-const QString ReductionRun::kLocation =
-    Form1Location() + QStringLiteral("PushButton2_Click ");
+const QString ReductionRun::kLocation = Form1Location() + QStringLiteral("PushButton2_Click ");
 
 ReductionRun::ReductionRun(Services& services, FileListModel& files, IProgressView& bar,
                            PointerState& pointer, IReductionHost& host)
@@ -72,8 +71,8 @@ void ReductionRun::PushButton2_Click() {
 
     mCount = static_cast<int>(sources.size());
     trap.Step(128, [&] {
-        mJob = std::make_unique<ReductionJob>(sources, 1, nullptr, tool,
-                                              toolError, mServices.random);
+        mJob =
+            std::make_unique<ReductionJob>(sources, 1, nullptr, tool, toolError, mServices.random);
         mJob->SetWaitBar(&mBar);
         QObject::connect(mJob.get(), &ReductionJob::FileStarted, mJob.get(),
                          [this](const FileStart& start) { Started(start); });
@@ -96,9 +95,7 @@ void ReductionRun::Started(const FileStart& start) {
     trap.Step(140, [&] { mPointer.Set(PointerState::kBusy); });
     mRow = -1;
     trap.Step(142, [&] { mRow = mHost.Results().AddRow(start.source); });
-    trap.Step(144, [&] {
-        mHost.Results().SetSizeBefore(mRow, FormatFileSize(start.sizeBefore));
-    });
+    trap.Step(144, [&] { mHost.Results().SetSizeBefore(mRow, FormatFileSize(start.sizeBefore)); });
     // [146] to [164]: the job drew the temporary name.
     trap.Step(166, [&] { mHost.Results().mColFiles.append(start.output); });
     // [168], [170]: the job starts SoX and waits for it.

@@ -195,9 +195,8 @@ SaveOutcome TargetRules::Save(int row, const QString& copy, bool takeCopy) {
         }
         mode = fs::PlaceMode::Replace;
     }
-    const fs::PlaceResult placed =
-        fs::PlaceCopy(copy, r.source, r.target, mode, mPolicy.deferSync ? &mDeferred : nullptr,
-                      takeCopy);
+    const fs::PlaceResult placed = fs::PlaceCopy(
+        copy, r.source, r.target, mode, mPolicy.deferSync ? &mDeferred : nullptr, takeCopy);
     switch (placed.status) {
         case fs::PlaceResult::Status::Placed:
             outcome.saved = true;

@@ -112,8 +112,7 @@ void Form2::PushButton7_Click() {
 }
 
 void Form2::PushButton8_Click() {
-    ErrorTrap trap(mServices.dialogs,
-                   Form2Location() + QStringLiteral("PushButton8_Click "));
+    ErrorTrap trap(mServices.dialogs, Form2Location() + QStringLiteral("PushButton8_Click "));
     mSaveStopped = mSaving;
     DeleteTempOutputs(trap, 104);
     trap.Step(112, [&] { mMainWindow->show(); });
@@ -121,8 +120,7 @@ void Form2::PushButton8_Click() {
 }
 
 void Form2::closeEvent(QCloseEvent* event) {
-    ErrorTrap trap(mServices.dialogs,
-                   Form2Location() + QStringLiteral("Form_QueryUnload "));
+    ErrorTrap trap(mServices.dialogs, Form2Location() + QStringLiteral("Form_QueryUnload "));
     mSaveStopped = mSaving;
     DeleteTempOutputs(trap, 102);
     // The closing is never cancelled; the hidden main window is not closed separately.

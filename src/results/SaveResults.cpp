@@ -94,8 +94,8 @@ void SaveResults(const ISaveSource& source, IDialogs& dialogs, const EventPump& 
     if (rules.OwnSourcesReplaced() > 0) {
         BoxAnswer answer = BoxAnswer::No;
         trap.Step(109, [&] {
-            answer = dialogs.MessageBox(ReplaceQuestion(rules.OwnSourcesReplaced()),
-                                        style::kYesNo, ApplicationTitle());
+            answer = dialogs.MessageBox(ReplaceQuestion(rules.OwnSourcesReplaced()), style::kYesNo,
+                                        ApplicationTitle());
         });
         if (answer != BoxAnswer::Yes) return;
     }
@@ -111,7 +111,8 @@ void SaveResults(const ISaveSource& source, IDialogs& dialogs, const EventPump& 
         trap.Step(136, [&] { outcome = rules.Save(row, copies.at(row)); });
         if (outcome.saved) {
             ++saved;
-            if (!outcome.note.isEmpty()) notSaved.append(names.at(row) + QStringLiteral(": ") + outcome.note);
+            if (!outcome.note.isEmpty())
+                notSaved.append(names.at(row) + QStringLiteral(": ") + outcome.note);
         } else {
             notSaved.append(names.at(row) + QStringLiteral(": ") + outcome.reason);
         }
@@ -126,16 +127,15 @@ void SaveResults(const ISaveSource& source, IDialogs& dialogs, const EventPump& 
     }
     trap.Step(140, [&] {
         const bool done = saved == rules.RowCount() && notSaved.isEmpty();
-        dialogs.MessageBox(done ? QStringLiteral("Done.")
-                                : SavedReport(saved, rules.RowCount(), notSaved),
-                           style::kOkOnly, ApplicationTitle());
+        dialogs.MessageBox(
+            done ? QStringLiteral("Done.") : SavedReport(saved, rules.RowCount(), notSaved),
+            style::kOkOnly, ApplicationTitle());
     });
 }
 
 void PickOutputFolder(Services& services, QObject* owner,
                       const std::function<void(const QString&)>& setFolderText) {
-    ErrorTrap trap(services.dialogs,
-                   Form2Location() + QStringLiteral("PushButton7_Click "));
+    ErrorTrap trap(services.dialogs, Form2Location() + QStringLiteral("PushButton7_Click "));
     QString picked;
     trap.Step(100, [&] {
         const QString start = services.settings.Get(keys::kLastFolderDot, QString());

@@ -2,23 +2,23 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/FileListView.h"
 #include "app/Form1.h"
 #include "filelist/SampleFiles.h"
-#include "widgets/ProgressBar.h"
-#include "widgets/WindowSupport.h"
 #include "platform/Settings.h"
 #include "results/Form2.h"
 #include "support/TestSupport.h"
+#include "widgets/ProgressBar.h"
+#include "widgets/WindowSupport.h"
 
 namespace quenlyte {
 namespace {
@@ -40,7 +40,8 @@ struct MainWindow {
     // Clicks a button; "Start Reducing" returns at once and is waited for to its end.
     void Click(const char* name) const {
         QTest::mouseClick(Button(name), Qt::LeftButton);
-        if (qstrcmp(name, "PushButton2") == 0) test::WaitUntil([this] { return !form->Run().Busy(); });
+        if (qstrcmp(name, "PushButton2") == 0)
+            test::WaitUntil([this] { return !form->Run().Busy(); });
     }
     QStringList Entries() const { return form->List().Texts(); }
     void Fill(const QStringList& paths) const {
@@ -72,21 +73,26 @@ TEST(Form1, StartsWithItsControlsWhereTheyBelong) {
         {"PushButton2", "Start Reducing", {120, 4270, 7800, 405}},
         {"PushButton5", "Help", {120, 120, 7800, 405}},
     };
-    auto pixels = [](const QRect& t) { return QRect(Twips(t.x()), Twips(t.y()), Twips(t.width()), Twips(t.height())); };
+    auto pixels = [](const QRect& t) {
+        return QRect(Twips(t.x()), Twips(t.y()), Twips(t.width()), Twips(t.height()));
+    };
     for (const Control& c : buttons) {
         QPushButton* button = w.Button(c.name);
         ASSERT_NE(button, nullptr) << c.name;
         EXPECT_EQ(button->text(), QString::fromLatin1(c.caption));
         EXPECT_EQ(button->geometry(), pixels(c.twips)) << c.name;
         // Every caption fits its button whole.
-        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 8) << c.name;
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 8)
+            << c.name;
     }
     FileListView* list = w.form->ListView();
     EXPECT_EQ(list->objectName(), QStringLiteral("ListView1"));
     EXPECT_EQ(list->geometry(), pixels({120, 630, 7800, 2535}));
-    EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral(" WAV File(s)"));
+    EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(),
+              QStringLiteral(" WAV File(s)"));
     EXPECT_EQ(list->header()->sectionSize(0), Twips(7000));
-    EXPECT_TRUE(list->toolTip().startsWith(QStringLiteral("Drag and drop files here. Double-click item")));
+    EXPECT_TRUE(
+        list->toolTip().startsWith(QStringLiteral("Drag and drop files here. Double-click item")));
     auto* bar = w.form->findChild<ProgressBar*>(QStringLiteral("ProgressBar1"));
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->geometry(), pixels({120, 4790, 7800, 405}));
@@ -111,7 +117,8 @@ TEST(Form1, StartUpUsesTheOptionalFilesBesideTheProgram) {
     w.t.sandbox.MakeWav(QStringLiteral("program/Samples/tone.wav"));
     w.t.random.values = {0.06};  // draws 7: the home page opens
     w.Load();
-    EXPECT_EQ(w.form->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(w.form->palette().color(QPalette::Window),
+              QApplication::palette().color(QPalette::Button));
     w.form->Pointer().OverButton();
     EXPECT_EQ(w.form->cursor().shape(), Qt::BitmapCursor);
     EXPECT_EQ(w.t.shell.openedPages.size(), 1);
@@ -127,7 +134,8 @@ TEST(Form1, AnUnreadableCursorFileIsReportedAndStartUpGoesOn) {
     w.t.settings.Save(keys::kSnapshot, recorded);
     w.Load();
     ASSERT_EQ(w.t.dialogs.boxes.size(), 1u);
-    EXPECT_TRUE(w.t.dialogs.boxes[0].text.contains(QStringLiteral("in Tolvane2021/08/31.Form1.Form_Load at line 108")));
+    EXPECT_TRUE(w.t.dialogs.boxes[0].text.contains(
+        QStringLiteral("in Tolvane2021/08/31.Form1.Form_Load at line 108")));
     EXPECT_EQ(w.t.settings.Get(keys::kSnapshot, QString()), recorded);  // not taken again
     EXPECT_EQ(w.form->ListView()->header()->sectionSize(0), Twips(7000));
 }
@@ -138,7 +146,8 @@ TEST(Form1, HelpShowsTheContactMessageOnly) {
     w.Click("PushButton5");
     ASSERT_EQ(w.t.dialogs.boxes.size(), 1u);
     EXPECT_EQ(w.t.dialogs.boxes[0].text,
-              QStringLiteral("Questions? Please contact Team Brennwick at https://www.quenlyte.example.com/contact"));
+              QStringLiteral("Questions? Please contact Team Brennwick at "
+                             "https://www.quenlyte.example.com/contact"));
     EXPECT_EQ(w.t.dialogs.boxes[0].style, 0);
     EXPECT_EQ(w.t.dialogs.boxes[0].caption, QStringLiteral("Quenlyte"));
 }
@@ -165,7 +174,8 @@ TEST(Form1, DeleteAndDoubleClickRemoveTheSelectionUnlessBusy) {
 
     // A double-click below the entries removes whatever is selected.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, w.RowCentre(0));
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, list->viewport()->height() - 5));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                       QPoint(20, list->viewport()->height() - 5));
     EXPECT_EQ(w.Entries(), (QStringList{QStringLiteral("/c.wav")}));
 
     w.Click("PushButton7");
@@ -190,12 +200,14 @@ TEST(Form1, TheFileDialogsResultFormsAreAdded) {
                            QStringLiteral("/music/b.WAV"), QStringLiteral("/r1.wav"),
                            QStringLiteral("/other/x.wav")}));
     ASSERT_EQ(w.t.dialogs.fileCalls.size(), 5u);
-    EXPECT_EQ(w.t.dialogs.fileCalls[0].title, QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
+    EXPECT_EQ(w.t.dialogs.fileCalls[0].title,
+              QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
     EXPECT_EQ(w.t.dialogs.fileCalls[0].filter, QStringLiteral("All WAV Files (*.wav)|*.wav|"));
     EXPECT_EQ(w.t.dialogs.fileCalls[0].maxChars, 30000);
     ASSERT_EQ(w.t.dialogs.boxes.size(), 1u);
-    EXPECT_EQ(w.t.dialogs.boxes[0].text, QStringLiteral("You've selected too many files to add.\r\r"
-                                                        "Please try adding via the \"Add All\" button."));
+    EXPECT_EQ(w.t.dialogs.boxes[0].text,
+              QStringLiteral("You've selected too many files to add.\r\r"
+                             "Please try adding via the \"Add All\" button."));
     EXPECT_EQ(w.t.dialogs.boxes[0].style, 0);
 }
 
@@ -222,11 +234,13 @@ TEST(Form1, DroppedFilesAndFoldersAreAddedInTheOrderOfTheDrop) {
     const QString gone = box.Path(QStringLiteral("drop/vanished.wav"));
 
     QMimeData files;
-    files.setUrls({QUrl::fromLocalFile(text), QUrl::fromLocalFile(box.Path(QStringLiteral("drop/folder"))),
+    files.setUrls({QUrl::fromLocalFile(text),
+                   QUrl::fromLocalFile(box.Path(QStringLiteral("drop/folder"))),
                    QUrl::fromLocalFile(gone), QUrl::fromLocalFile(wav)});
     EXPECT_TRUE(DragAndDrop(w.form->ListView(), &files));
-    EXPECT_EQ(w.Entries(), (QStringList{text, box.Path(QStringLiteral("drop/folder/a.mp3")),
-                                        box.Path(QStringLiteral("drop/folder/deeper/b.wav")), wav}));
+    EXPECT_EQ(w.Entries(),
+              (QStringList{text, box.Path(QStringLiteral("drop/folder/a.mp3")),
+                           box.Path(QStringLiteral("drop/folder/deeper/b.wav")), wav}));
 
     QMimeData plain;
     plain.setText(QStringLiteral("just words"));
@@ -240,7 +254,8 @@ TEST(Form1, DroppedFilesAndFoldersAreAddedInTheOrderOfTheDrop) {
 TEST(Form1, DraggingAnEntryExchangesItWithTheEntriesItPasses) {
     MainWindow w;
     w.Load();
-    w.Fill({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")});
+    w.Fill({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+            QStringLiteral("5")});
     FileListView* list = w.form->ListView();
     QWidget* viewport = list->viewport();
 
@@ -249,14 +264,16 @@ TEST(Form1, DraggingAnEntryExchangesItWithTheEntriesItPasses) {
     QTest::mousePress(viewport, Qt::LeftButton, {}, below);
     for (int row : {1, 2, 3}) QTest::mouseMove(viewport, w.RowCentre(row));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.RowCentre(3));
-    EXPECT_EQ(w.Entries(), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                        QStringLiteral("4"), QStringLiteral("5")}));
+    EXPECT_EQ(w.Entries(),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                           QStringLiteral("4"), QStringLiteral("5")}));
 
     QTest::mousePress(viewport, Qt::LeftButton, {}, w.RowCentre(0));
     for (int row : {1, 2, 3}) QTest::mouseMove(viewport, w.RowCentre(row));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.RowCentre(3));
-    EXPECT_EQ(w.Entries(), (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                                        QStringLiteral("1"), QStringLiteral("5")}));
+    EXPECT_EQ(w.Entries(),
+              (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                           QStringLiteral("1"), QStringLiteral("5")}));
     EXPECT_EQ(list->SelectedRow(), 3);
 
     // Twins cannot pass each other.
@@ -333,7 +350,8 @@ TEST(Form1, DraggingScrollsTheNeighbourIntoViewByScreenRow) {
     QTest::mouseMove(viewport, w.RowCentre(middleRow));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.RowCentre(middleRow));
     EXPECT_EQ(list->indexAt(QPoint(10, 2)).row(), firstVisible);
-    EXPECT_EQ(w.Entries().at(middleRow), QString::number(middleRow));  // the exchange still happened
+    EXPECT_EQ(w.Entries().at(middleRow),
+              QString::number(middleRow));  // the exchange still happened
 }
 
 TEST(Form1, ClosingTheMainWindowEndsTheProgram) {
@@ -351,7 +369,8 @@ TEST(Form1, ClosingDuringARunStopsItWithoutShowingResults) {
         w.form->List().Append(w.t.sandbox.MakeWav(QStringLiteral("in/") + QLatin1String(name)));
     }
     QSignalSpy ended(w.form.get(), &Form1::ProgramEnded);
-    QTimer::singleShot(0, w.form.get(), [&] { w.form->close(); });  // runs while the run pumps events
+    QTimer::singleShot(0, w.form.get(),
+                       [&] { w.form->close(); });  // runs while the run pumps events
     w.Click("PushButton2");
     EXPECT_EQ(ended.count(), 1);
     EXPECT_FALSE(w.form->Run().Busy());
@@ -359,7 +378,8 @@ TEST(Form1, ClosingDuringARunStopsItWithoutShowingResults) {
     EXPECT_FALSE(w.form->ResultsWindow()->isVisible());
     EXPECT_LT(w.form->ResultsWindow()->Record().Count(), 3);
     // Nothing of the run is left in the temporary folder.
-    QDirIterator left(w.t.environment.TempFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator left(w.t.environment.TempFolder(), QDir::Files | QDir::Hidden,
+                      QDirIterator::Subdirectories);
     EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
 }
 

@@ -38,8 +38,8 @@ int main(int argc, char* argv[]) {
     Environment environment = Environment::FromSystem();
     const QString mode = QApplication::arguments().value(1);
     const bool boxAtStart = mode == QLatin1String("--box-at-start");
-    const bool boxMode = boxAtStart || mode == QLatin1String("--box") ||
-                         mode == QLatin1String("--folder-picker");
+    const bool boxMode =
+        boxAtStart || mode == QLatin1String("--box") || mode == QLatin1String("--folder-picker");
     IDialogs& dialogs = boxMode ? static_cast<IDialogs&>(realDialogs) : fakeDialogs;
     Services services{dialogs, shell, random, settings, environment};
     const QStringList files = boxMode ? QStringList() : QApplication::arguments().mid(1);
@@ -84,7 +84,8 @@ int main(int argc, char* argv[]) {
     poll.start(20);
 
     const int code = RunProgram(app, services);
-    for (const auto& box : fakeDialogs.boxes) std::cout << "box: " << box.text.toStdString() << '\n';
+    for (const auto& box : fakeDialogs.boxes)
+        std::cout << "box: " << box.text.toStdString() << '\n';
     std::cout << "ended" << std::endl;
     return code;
 }

@@ -9,7 +9,8 @@
 namespace quenlyte {
 namespace {
 
-const QString kSupport = QStringLiteral("Please email screenshot of this message to support@quenlyte.example.com");
+const QString kSupport =
+    QStringLiteral("Please email screenshot of this message to support@quenlyte.example.com");
 
 TEST(ErrorTrap, ReportTextIsExact) {
     struct Case {
@@ -18,13 +19,19 @@ TEST(ErrorTrap, ReportTextIsExact) {
         QString expected;
     };
     const Case cases[] = {
-        {QStringLiteral("File not found"), QStringLiteral("in Tolvane2021/08/31.Form1.Form_Load "), 130,
-         QStringLiteral("File not found\r\nin Tolvane2021/08/31.Form1.Form_Load at line 130\r\r") + kSupport},
-        {QStringLiteral("Permission denied"), QStringLiteral("in Tolvane2021/08/31.Form2.PushButton6_Click "), 136,
-         QStringLiteral("Permission denied\r\nin Tolvane2021/08/31.Form2.PushButton6_Click at line 136\r\r") +
+        {QStringLiteral("File not found"), QStringLiteral("in Tolvane2021/08/31.Form1.Form_Load "),
+         130,
+         QStringLiteral("File not found\r\nin Tolvane2021/08/31.Form1.Form_Load at line 130\r\r") +
+             kSupport},
+        {QStringLiteral("Permission denied"),
+         QStringLiteral("in Tolvane2021/08/31.Form2.PushButton6_Click "), 136,
+         QStringLiteral(
+             "Permission denied\r\nin Tolvane2021/08/31.Form2.PushButton6_Click at line 136\r\r") +
              kSupport},
         {QString(), QStringLiteral("in Durnholt2021/08/31.AddFolder.GetSubDirectories2016 "), 100,
-         QStringLiteral("\r\nin Durnholt2021/08/31.AddFolder.GetSubDirectories2016 at line 100\r\r") + kSupport},
+         QStringLiteral(
+             "\r\nin Durnholt2021/08/31.AddFolder.GetSubDirectories2016 at line 100\r\r") +
+             kSupport},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ErrorTrap::ReportText(c.description, c.location, c.label), c.expected) << c.label;
@@ -46,12 +53,17 @@ TEST(ErrorTrap, EachFailureIsReportedOnceAndTheHandlerGoesOn) {
     trap.Step(130, [&] { throw std::runtime_error("Out of memory"); });
     trap.Step(132, [&] { ran << QStringLiteral("end"); });
 
-    EXPECT_EQ(ran, (QStringList{QStringLiteral("100"), QStringLiteral("106"), QStringLiteral("end")}));
+    EXPECT_EQ(ran,
+              (QStringList{QStringLiteral("100"), QStringLiteral("106"), QStringLiteral("end")}));
     ASSERT_EQ(dialogs.boxes.size(), 2u);
-    EXPECT_EQ(dialogs.boxes[0].text,
-              QStringLiteral("File not found\r\nin Tolvane2021/08/31.Form1.Form_Load at line 104\r\r") + kSupport);
-    EXPECT_EQ(dialogs.boxes[1].text,
-              QStringLiteral("Out of memory\r\nin Tolvane2021/08/31.Form1.Form_Load at line 130\r\r") + kSupport);
+    EXPECT_EQ(
+        dialogs.boxes[0].text,
+        QStringLiteral("File not found\r\nin Tolvane2021/08/31.Form1.Form_Load at line 104\r\r") +
+            kSupport);
+    EXPECT_EQ(
+        dialogs.boxes[1].text,
+        QStringLiteral("Out of memory\r\nin Tolvane2021/08/31.Form1.Form_Load at line 130\r\r") +
+            kSupport);
     for (const auto& box : dialogs.boxes) {
         EXPECT_EQ(box.caption, QStringLiteral("Application Error"));
         EXPECT_EQ(box.style, 48);
@@ -62,7 +74,8 @@ TEST(ErrorTrap, AFailingConditionTestRunsTheGuardedSteps) {
     test::FakeDialogs dialogs;
     ErrorTrap trap(dialogs, QStringLiteral("in Tolvane2021/08/31.Form1.Form_Load "));
     bool guardedRan = false;
-    if (trap.TestOrTrue(106, [] () -> bool { throw PlatformError(5, QStringLiteral("Invalid call")); })) {
+    if (trap.TestOrTrue(106,
+                        []() -> bool { throw PlatformError(5, QStringLiteral("Invalid call")); })) {
         trap.Step(108, [&] { guardedRan = true; });
     }
     EXPECT_TRUE(guardedRan);

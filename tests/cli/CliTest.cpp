@@ -1,6 +1,9 @@
 // quenlyte-cli run as a process, as a script would run it, over real WAV files made by sox.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,9 +14,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtEndian>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <csignal>
 #include <map>
@@ -161,7 +161,8 @@ TEST(Cli, GoodBadAndHostileNamesGiveTheirLinesStatusAndWholeCopies) {
         EXPECT_EQ(fields.value(1), escaped(name));
         if (kHostileNames.contains(name)) {
             EXPECT_EQ(fields.value(0), QStringLiteral("reduced")) << S(result.lines[i]);
-            EXPECT_EQ(fields.value(2).toLongLong(), QFileInfo(rec + QLatin1Char('/') + name).size());
+            EXPECT_EQ(fields.value(2).toLongLong(),
+                      QFileInfo(rec + QLatin1Char('/') + name).size());
             EXPECT_EQ(fields.value(3).toLongLong(), QFileInfo(copy).size());
             EXPECT_EQ(fields.value(4), escaped(QFileInfo(copy).fileName()));
             ExpectWholeCopy(rec + QLatin1Char('/') + name, copy);
@@ -289,7 +290,9 @@ TEST(Cli, OneJobAndFourJobsGiveTheSameLinesAndCopies) {
     EXPECT_EQ(results[1].status, 1);
     EXPECT_EQ(results[1].lines.size(), 12);
     EXPECT_EQ(results[4].status, results[1].status);
-    EXPECT_EQ(results[4].lines.join(QLatin1Char('\n')).replace(QStringLiteral("out4"), QStringLiteral("out1")),
+    EXPECT_EQ(results[4]
+                  .lines.join(QLatin1Char('\n'))
+                  .replace(QStringLiteral("out4"), QStringLiteral("out1")),
               results[1].lines.join(QLatin1Char('\n')));
     EXPECT_EQ(copies[1].size(), 11);
     EXPECT_EQ(copies[4], copies[1]);
@@ -428,17 +431,17 @@ TEST(Cli, DryRunWritesNothingAndQuietPrintsOnlyFailures) {
     EXPECT_EQ(result.status, 1);
     const QString size = QString::number(QFileInfo(box.Path(QStringLiteral("rec/a.wav"))).size());
     EXPECT_EQ(result.lines,
-              (QStringList{
-                  QStringLiteral("would reduce\trec/a.wav\t") + size +
-                      QStringLiteral("\t\trec/a-reduced.wav\t"),
-                  QStringLiteral("failed\trec/b.wav\t") + size +
-                      QStringLiteral("\t\t\ta file of that name exists (--overwrite "
-                                     "replaces it)"),
-                  QStringLiteral("failed\trec/gone.wav\t\t\t\tno such file")}));
+              (QStringList{QStringLiteral("would reduce\trec/a.wav\t") + size +
+                               QStringLiteral("\t\trec/a-reduced.wav\t"),
+                           QStringLiteral("failed\trec/b.wav\t") + size +
+                               QStringLiteral("\t\t\ta file of that name exists (--overwrite "
+                                              "replaces it)"),
+                           QStringLiteral("failed\trec/gone.wav\t\t\t\tno such file")}));
     EXPECT_TRUE(result.errors.endsWith(
         QStringLiteral("1 would be reduced, 2 would fail (dry run: nothing written)\n")))
         << S(result.errors);
-    result = box.Run({QStringLiteral("-n"), QStringLiteral("--overwrite"), QStringLiteral("rec/b.wav")});
+    result =
+        box.Run({QStringLiteral("-n"), QStringLiteral("--overwrite"), QStringLiteral("rec/b.wav")});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.lines.value(0), QStringLiteral("would reduce\trec/b.wav\t") + size +
                                          QStringLiteral("\t\trec/b-reduced.wav\treplaces an "
@@ -487,7 +490,6 @@ TEST(Cli, ATerminalShowsProgress) {
     }
 }
 
-
 // Runs a shell script with the program's path as $CLI, in the sandbox; for what a script
 // does around the program (signals set up before it starts, pipes, limits, loops).
 CliResult RunShell(const CliSandbox& box, const QString& script, const QStringList& extra = {}) {
@@ -526,7 +528,8 @@ TEST(Cli, WhatCannotBeReadIsReportedAndFailsTheRun) {
     for (QString path = box.Root(); path != QLatin1String("/"); path = QFileInfo(path).path()) {
         struct stat st {};
         const QByteArray native = QFile::encodeName(path);
-        if (::stat(native.constData(), &st) == 0) ::chmod(native.constData(), (st.st_mode & 07777) | 0055);
+        if (::stat(native.constData(), &st) == 0)
+            ::chmod(native.constData(), (st.st_mode & 07777) | 0055);
     }
     ::chmod(QFile::encodeName(box.Path(QStringLiteral("rec"))).constData(), 0777);
     ::chmod(QFile::encodeName(box.Path(QStringLiteral("temp"))).constData(), 0777);
@@ -558,7 +561,8 @@ TEST(Cli, WhatCannotBeReadIsReportedAndFailsTheRun) {
     box.MakeFile(QStringLiteral("empty/notes.txt"));
     result = box.Run({QStringLiteral("empty")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.lines, QStringList{QStringLiteral("skipped\tempty\t\t\t\tno WAV files in it")});
+    EXPECT_EQ(result.lines,
+              QStringList{QStringLiteral("skipped\tempty\t\t\t\tno WAV files in it")});
 }
 
 // A name that is not valid UTF-8, found in a folder, given on the command line or in a list:
@@ -567,8 +571,10 @@ TEST(Cli, ANameThatIsNotTextIsReportedWithItsBytes) {
     CliSandbox box;
     box.MakeWav(QStringLiteral("rec/good.wav"));
     const QByteArray bad = QFile::encodeName(box.Path(QStringLiteral("rec"))) + "/bad\xff.wav";
-    ASSERT_TRUE(QFile::copy(box.Path(QStringLiteral("rec/good.wav")), box.Path(QStringLiteral("x"))));
-    ASSERT_EQ(::rename(QFile::encodeName(box.Path(QStringLiteral("x"))).constData(), bad.constData()), 0);
+    ASSERT_TRUE(
+        QFile::copy(box.Path(QStringLiteral("rec/good.wav")), box.Path(QStringLiteral("x"))));
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(box.Path(QStringLiteral("x"))).constData(), bad.constData()), 0);
 
     CliResult result = box.Run({QStringLiteral("rec")});
     EXPECT_EQ(result.status, 1);
@@ -578,7 +584,9 @@ TEST(Cli, ANameThatIsNotTextIsReportedWithItsBytes) {
         << S(result.lines[1]);
 
     box.MakeFolder(QStringLiteral("out"));
-    result = RunShell(box, QStringLiteral("\"$CLI\" --keep-names -o out \"$(printf 'rec/bad\\377.wav')\" rec/good.wav"));
+    result = RunShell(
+        box, QStringLiteral(
+                 "\"$CLI\" --keep-names -o out \"$(printf 'rec/bad\\377.wav')\" rec/good.wav"));
     EXPECT_EQ(result.status, 1);
     ASSERT_EQ(result.lines.size(), 2) << S(result.lines.join(QLatin1Char('\n')));
     EXPECT_TRUE(result.lines[0].startsWith(QStringLiteral("failed\trec/bad\\xff.wav\t")));
@@ -601,8 +609,7 @@ TEST(Cli, ANameThatIsNotTextIsReportedWithItsBytes) {
 // the whole foreground group, and a loop around the program ends with it.
 TEST(Cli, SignalsAsAShellExpects) {
     CliSandbox box;
-    for (int i = 1; i <= 4; ++i)
-        box.MakeWav(QStringLiteral("rec/take%1.wav").arg(i), 2, 1.5);
+    for (int i = 1; i <= 4; ++i) box.MakeWav(QStringLiteral("rec/take%1.wav").arg(i), 2, 1.5);
 
     // SIGHUP ignored before the program starts: a hangup mid-run changes nothing.
     CliResult result = RunShell(
@@ -644,7 +651,8 @@ TEST(Cli, AClosedOutputStopsTheRun) {
         box.MakeWav(QStringLiteral("rec/take%1.wav").arg(i, 2, 10, QLatin1Char('0')), 2, 0.5);
     box.MakeFolder(QStringLiteral("out"));
     const CliResult result = RunShell(
-        box, QStringLiteral("\"$CLI\" -j 1 -o out rec | head -n 1; echo \"status ${PIPESTATUS[0]}\""));
+        box,
+        QStringLiteral("\"$CLI\" -j 1 -o out rec | head -n 1; echo \"status ${PIPESTATUS[0]}\""));
     ASSERT_EQ(result.lines.size(), 2) << S(result.errors);
     EXPECT_TRUE(result.lines[0].startsWith(QStringLiteral("reduced\t")));
     EXPECT_EQ(result.lines[1], QStringLiteral("status 141"));
@@ -685,12 +693,14 @@ TEST(Cli, JsonRecordsParseBackAndTheCLocaleKeepsToAscii) {
     EXPECT_EQ(objects[2].value(QStringLiteral("reduced")).toInt(), 1);
     EXPECT_EQ(objects[2].value(QStringLiteral("failed")).toInt(), 1);
 
-    const CliResult ascii = RunShell(
-        box, QStringLiteral("LC_ALL=C \"$CLI\" --overwrite rec/caf*tab.wav; LC_ALL=C \"$CLI\" --overwrite --json rec/caf*tab.wav"));
+    const CliResult ascii =
+        RunShell(box, QStringLiteral("LC_ALL=C \"$CLI\" --overwrite rec/caf*tab.wav; LC_ALL=C "
+                                     "\"$CLI\" --overwrite --json rec/caf*tab.wav"));
     const QByteArray all = (ascii.lines.join(QLatin1Char('\n')) + ascii.errors).toUtf8();
     EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](char c) { return (c & 0x80) == 0; }))
         << all.toStdString();
-    EXPECT_TRUE(ascii.lines.value(0).startsWith(QStringLiteral("reduced\trec/caf\\xc3\\xa9\\ttab.wav\t")))
+    EXPECT_TRUE(
+        ascii.lines.value(0).startsWith(QStringLiteral("reduced\trec/caf\\xc3\\xa9\\ttab.wav\t")))
         << S(ascii.lines.value(0));
     EXPECT_TRUE(ascii.errors.contains(QStringLiteral(" -> "))) << S(ascii.errors);
 }
@@ -716,13 +726,13 @@ TEST(Cli, KeepFoldersKeepsSameNamedFilesApart) {
 TEST(Cli, MixTakesTheChannelAsked) {
     CliSandbox box;
     const QString source = box.Path(QStringLiteral("lr.wav"));
-    ASSERT_EQ(test::RunProgram(QStringLiteral("sox"),
-                               {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"),
-                                QStringLiteral("-c"), QStringLiteral("2"), source,
-                                QStringLiteral("synth"), QStringLiteral("0.1"),
-                                QStringLiteral("sine"), QStringLiteral("440"),
-                                QStringLiteral("sine"), QStringLiteral("660")}),
-              0);
+    ASSERT_EQ(
+        test::RunProgram(QStringLiteral("sox"),
+                         {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"),
+                          QStringLiteral("-c"), QStringLiteral("2"), source,
+                          QStringLiteral("synth"), QStringLiteral("0.1"), QStringLiteral("sine"),
+                          QStringLiteral("440"), QStringLiteral("sine"), QStringLiteral("660")}),
+        0);
     auto channelBytes = [&](const QString& remix) {
         QProcess sox;
         sox.start(QStringLiteral("sox"), {source, QStringLiteral("-t"), QStringLiteral("raw"),
@@ -732,9 +742,9 @@ TEST(Cli, MixTakesTheChannelAsked) {
     };
     auto copyBytes = [&] {
         QProcess sox;
-        sox.start(QStringLiteral("sox"), {box.Path(QStringLiteral("lr-reduced.wav")),
-                                          QStringLiteral("-t"), QStringLiteral("raw"),
-                                          QStringLiteral("-")});
+        sox.start(QStringLiteral("sox"),
+                  {box.Path(QStringLiteral("lr-reduced.wav")), QStringLiteral("-t"),
+                   QStringLiteral("raw"), QStringLiteral("-")});
         sox.waitForFinished();
         return sox.readAllStandardOutput();
     };
@@ -776,7 +786,8 @@ TEST(Cli, JobsAreCappedByTheOpenFileLimit) {
         RunShell(box, QStringLiteral("ulimit -n 80; \"$CLI\" -j 1024 -o out rec"));
     EXPECT_EQ(result.status, 0) << S(result.errors);
     EXPECT_EQ(result.lines.filter(QRegularExpression(QStringLiteral("^reduced\t"))).size(), kFiles);
-    EXPECT_TRUE(result.errors.contains(QStringLiteral("-j 1024 lowered to 4: the open-file limit is 80")))
+    EXPECT_TRUE(
+        result.errors.contains(QStringLiteral("-j 1024 lowered to 4: the open-file limit is 80")))
         << S(result.errors);
 }
 

@@ -48,27 +48,28 @@ QStringList Entries(const QString& folder) {
 TEST(FilePlacement, ANewCopyTakesTheSourcesBitsAndTime) {
     const mode_t cases[][2] = {{0600, 0600}, {0644, 0644}, {0755, 0644}, {0440, 0440}};
     for (const bool takeCopy : {false, true})
-    for (const auto& c : cases) {
-        test::Sandbox box;
-        const QString source = box.MakeFile(QStringLiteral("in/x.wav"), "stereo");
-        SetMode(source, c[0]);
-        SetOldTime(source);
-        const QString copy = box.MakeFile(QStringLiteral("work/copy.wav"), "mono");
-        const QString target = box.MakeFolder(QStringLiteral("out")) + QStringLiteral("/x.wav");
+        for (const auto& c : cases) {
+            test::Sandbox box;
+            const QString source = box.MakeFile(QStringLiteral("in/x.wav"), "stereo");
+            SetMode(source, c[0]);
+            SetOldTime(source);
+            const QString copy = box.MakeFile(QStringLiteral("work/copy.wav"), "mono");
+            const QString target = box.MakeFolder(QStringLiteral("out")) + QStringLiteral("/x.wav");
 
-        const fs::PlaceResult result =
-            fs::PlaceCopy(copy, source, target, PlaceMode::NewName, nullptr, takeCopy);
+            const fs::PlaceResult result =
+                fs::PlaceCopy(copy, source, target, PlaceMode::NewName, nullptr, takeCopy);
 
-        ASSERT_EQ(result.status, Status::Placed) << S(result.error);
-        EXPECT_EQ(QFileInfo::exists(copy), !takeCopy);
-        EXPECT_TRUE(result.notCarried.isEmpty()) << S(result.notCarried.join(QLatin1Char(',')));
-        const struct stat st = StatOf(target);
-        EXPECT_EQ(st.st_mode & 07777, c[1]) << std::oct << c[0];
-        EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);
-        EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
-        EXPECT_EQ(test::ReadBytes(target), QByteArray("mono"));
-        EXPECT_EQ(Entries(box.Path(QStringLiteral("out"))), QStringList{QStringLiteral("x.wav")});
-    }
+            ASSERT_EQ(result.status, Status::Placed) << S(result.error);
+            EXPECT_EQ(QFileInfo::exists(copy), !takeCopy);
+            EXPECT_TRUE(result.notCarried.isEmpty()) << S(result.notCarried.join(QLatin1Char(',')));
+            const struct stat st = StatOf(target);
+            EXPECT_EQ(st.st_mode & 07777, c[1]) << std::oct << c[0];
+            EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);
+            EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+            EXPECT_EQ(test::ReadBytes(target), QByteArray("mono"));
+            EXPECT_EQ(Entries(box.Path(QStringLiteral("out"))),
+                      QStringList{QStringLiteral("x.wav")});
+        }
 }
 
 // A replaced original keeps who may use it: its mode (0444 too), its owner and group, its

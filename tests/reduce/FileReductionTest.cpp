@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QtEndian>
 
+#include "ReduceTestSupport.h"
 #include "reduce/FileReduction.h"
 #include "reduce/WavHeader.h"
-#include "ReduceTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace quenlyte {

@@ -87,8 +87,8 @@ TEST(ProcessRunner, ProgramsThatEndAtOnceGiveTheirStatusAndRestoreTheCaption) {
         for (const char* argument : c.arguments) arguments.append(QString::fromUtf8(argument));
         ProgressRecorder bar;
         const RunOutcome outcome = test::RunToEnd({QString::fromUtf8(c.program), arguments,
-                                               QProcessEnvironment::systemEnvironment(), 0, &bar,
-                                               QString::fromUtf8(c.text), 50, 2});
+                                                   QProcessEnvironment::systemEnvironment(), 0,
+                                                   &bar, QString::fromUtf8(c.text), 50, 2});
         EXPECT_EQ(outcome.status, c.status)
             << c.program << " " << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(outcome.result, c.result) << c.program;
@@ -115,13 +115,13 @@ TEST(ProcessRunner, AProgramThatCannotStartReturnsItsErrorNumberAndLeavesTheBarA
     for (const Case& c : cases) {
         ProgressRecorder bar;
         const RunOutcome outcome = test::RunToEnd({c.program,
-                                               {},
-                                               QProcessEnvironment::systemEnvironment(),
-                                               0,
-                                               &bar,
-                                               QStringLiteral("Processing: a.wav"),
-                                               50,
-                                               2});
+                                                   {},
+                                                   QProcessEnvironment::systemEnvironment(),
+                                                   0,
+                                                   &bar,
+                                                   QStringLiteral("Processing: a.wav"),
+                                                   50,
+                                                   2});
         EXPECT_EQ(outcome.status, RunStatus::NotStarted) << c.program.toStdString();
         EXPECT_EQ(outcome.result, c.result) << c.program.toStdString();
         EXPECT_FALSE(outcome.errorLine.isEmpty()) << c.program.toStdString();
@@ -176,13 +176,13 @@ TEST(ProcessRunner, ALongWaitShowsTheNoticeAndRestoresTheCaption) {
     ProgressRecorder bar;
     const QString text = QStringLiteral("Processing: a.wav");
     const RunOutcome outcome = test::RunToEnd({QStringLiteral("sleep"),
-                                           {QStringLiteral("7")},
-                                           QProcessEnvironment::systemEnvironment(),
-                                           0,
-                                           &bar,
-                                           text,
-                                           75,
-                                           4});
+                                               {QStringLiteral("7")},
+                                               QProcessEnvironment::systemEnvironment(),
+                                               0,
+                                               &bar,
+                                               text,
+                                               75,
+                                               4});
     EXPECT_EQ(outcome.status, RunStatus::Succeeded);
     EXPECT_EQ(outcome.result, 0);
 

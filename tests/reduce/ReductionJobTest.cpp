@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
@@ -96,10 +96,10 @@ TEST(ReductionJob, EveryEndOfSoxGivesItsOutcomeInInputOrderWithOneOrFourAtOnce) 
         sources << box.MakeWav(QStringLiteral("in/") + QLatin1String(file.name), 2, 0.3);
     // The judge that breaks judges SoX's own copy: a u-law WAV, which SoX converts as it is.
     const QString pcm = box.MakeWav(QStringLiteral("pcm.wav"), 2, 0.3);
-    ASSERT_EQ(test::RunProgram(QStringLiteral("sox"),
-                               {pcm, QStringLiteral("-e"), QStringLiteral("u-law"),
-                                box.Path(QStringLiteral("in/throw.wav"))}),
-              0);
+    ASSERT_EQ(
+        test::RunProgram(QStringLiteral("sox"), {pcm, QStringLiteral("-e"), QStringLiteral("u-law"),
+                                                 box.Path(QStringLiteral("in/throw.wav"))}),
+        0);
     const int count = static_cast<int>(sources.size());
 
     for (const int jobs : {1, 4}) {
@@ -138,15 +138,15 @@ TEST(ReductionJob, EveryEndOfSoxGivesItsOutcomeInInputOrderWithOneOrFourAtOnce) 
 TEST(ReductionJob, SoxEndsWhenTheProgramIsKilled) {
     test::Sandbox box;
     const QString pidFile = box.Path(QStringLiteral("sox.pid"));
-    const QString sox = box.MakeFile(
-        QStringLiteral("sox"),
-        QByteArray("#!/bin/sh\necho $$ > '") + QFile::encodeName(pidFile) + "'\nexec sleep 600\n");
+    const QString sox =
+        box.MakeFile(QStringLiteral("sox"), QByteArray("#!/bin/sh\necho $$ > '") +
+                                                QFile::encodeName(pidFile) + "'\nexec sleep 600\n");
     QFile::setPermissions(sox, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString source = box.MakeWav(QStringLiteral("in/a.wav"));
 
     QProcess program;
-    program.start(QStringLiteral(QUENLYTE_HELPER),
-                  {QStringLiteral("run-with"), sox, source, box.MakeFolder(QStringLiteral("work"))});
+    program.start(QStringLiteral(QUENLYTE_HELPER), {QStringLiteral("run-with"), sox, source,
+                                                    box.MakeFolder(QStringLiteral("work"))});
     ASSERT_TRUE(program.waitForStarted());
     QByteArray output;
     while (!output.contains("started") && program.waitForReadyRead(30000))

@@ -137,8 +137,7 @@ TEST(ReductionRun, ReducesEveryKindOfWavToOneChannelInListOrder) {
         // The tool tip of a reduced row says how its copy was made, nothing else.
         EXPECT_EQ(f.ToolTip(i), row.note);
         if (QFileInfo(row.source).fileName() == QStringLiteral("mono.wav")) {
-            EXPECT_EQ(row.note,
-                      QStringLiteral("already one channel: the copy is the same audio"));
+            EXPECT_EQ(row.note, QStringLiteral("already one channel: the copy is the same audio"));
         }
     }
     std::vector<double> expectedValues;
@@ -210,8 +209,7 @@ TEST(ReductionRun, FilesSoxCannotReadFailAndTheRunGoesOn) {
         EXPECT_TRUE(row.Failed());
         EXPECT_EQ(row.sizeBefore, QString::fromUtf8(expectedBefore[i]));
         EXPECT_EQ(row.sizeAfter, QStringLiteral("Fail to reduce"));
-        EXPECT_TRUE(row.reason.contains(QStringLiteral(" FAIL ")))
-            << row.reason.toStdString();
+        EXPECT_TRUE(row.reason.contains(QStringLiteral(" FAIL "))) << row.reason.toStdString();
         EXPECT_EQ(f.ToolTip(i), row.reason);
         EXPECT_FALSE(QFileInfo::exists(f.Record().mColFiles[i]));
     }

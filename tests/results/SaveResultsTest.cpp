@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
-#include <functional>
 #include <QSet>
+#include <functional>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -48,7 +48,7 @@ struct Source : ISaveSource {
     }
     bool stopped = false;
     std::function<void()> onEachFile;  // runs where the save lets events run, once a file
-    QSet<int> failed;  // rows that failed to reduce
+    QSet<int> failed;                  // rows that failed to reduce
     QHash<int, fs::FileState> states;  // sources as they were reduced; missing: as they are
 };
 
@@ -225,8 +225,7 @@ TEST(SaveResults, ReplacingSourcesIsAskedOnceAndOnlyUnchangedSourcesAreReplaced)
     FinishedRun run({QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")});
     run.source.naming = OutputNaming::SourceName;
     run.source.folder = run.box.Path(QStringLiteral("in"));
-    for (int row = 0; row < 3; ++row)
-        run.source.states[row] = fs::StateOf(run.source.sources[row]);
+    for (int row = 0; row < 3; ++row) run.source.states[row] = fs::StateOf(run.source.sources[row]);
     QList<QByteArray> before;
     for (const QString& path : run.source.sources) before << test::ReadBytes(path);
 
@@ -237,7 +236,8 @@ TEST(SaveResults, ReplacingSourcesIsAskedOnceAndOnlyUnchangedSourcesAreReplaced)
     EXPECT_EQ(no.boxes[0].text, QStringLiteral("Saving will replace 3 recordings by their "
                                                "one-channel copies. Do you want to go on?"));
     EXPECT_EQ(no.boxes[0].style, style::kYesNo);
-    for (int row = 0; row < 3; ++row) EXPECT_EQ(test::ReadBytes(run.source.sources[row]), before[row]);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(test::ReadBytes(run.source.sources[row]), before[row]);
 
     // b.wav is recorded again (longer) while the results show.
     run.box.MakeWav(QStringLiteral("in/b.wav"), 2, 0.6);
