@@ -1,6 +1,5 @@
 // quenlyte-cli: the command-line program. It links the core library only: no window system.
 #include <QCoreApplication>
-#include <QFile>
 #include <QThread>
 #include <clocale>
 #include <csignal>
@@ -60,8 +59,19 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setOrganizationName(QStringLiteral("Brennwick"));
 
     using quenlyte::cli::CliOptions;
+    // Arguments whose bytes are not valid text: Qt would hold them changed (every bad byte as
+    // U+FFFD, so two such names read alike). Each is taken as its own key instead, with its
+    // real bytes kept under it to show it.
+    QStringList arguments = QCoreApplication::arguments();
+    quenlyte::cli::RawNames rawArguments;
+    for (int i = 1; i < argc && i < arguments.size(); ++i) {
+        const QByteArray bytes(argv[i]);
+        if (quenlyte::cli::IsDecodableName(bytes)) continue;
+        arguments[i] = quenlyte::cli::RawNameKey(bytes);
+        rawArguments.insert(arguments[i], bytes);
+    }
     quenlyte::cli::ParsedArguments parsed =
-        quenlyte::cli::ParseArguments(QCoreApplication::arguments(), QThread::idealThreadCount());
+        quenlyte::cli::ParseArguments(arguments, QThread::idealThreadCount());
     if (!parsed.error.isEmpty()) {
         quenlyte::WriteText(
             stderr, QStringLiteral("quenlyte-cli: ") + parsed.error +
@@ -76,13 +86,7 @@ int main(int argc, char* argv[]) {
         quenlyte::WriteText(stdout, quenlyte::cli::VersionText());
         return 0;
     }
-    // Arguments whose bytes are not valid text: Qt holds them changed, so their real bytes
-    // are kept to show them.
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray bytes(argv[i]);
-        if (!quenlyte::cli::IsDecodableName(bytes))
-            parsed.options.rawPaths.insert(QFile::decodeName(bytes), bytes);
-    }
+    parsed.options.rawPaths.insert(rawArguments);
     bool pipeIgnored = false;
 #ifndef Q_OS_WIN
     // A closed standard output (quenlyte-cli ... | head) must not end the program before it

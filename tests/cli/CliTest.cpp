@@ -592,16 +592,21 @@ TEST(Cli, ANameThatIsNotTextIsReportedWithItsBytes) {
     EXPECT_TRUE(result.lines[0].startsWith(QStringLiteral("failed\trec/bad\\xff.wav\t")));
     EXPECT_TRUE(result.lines[1].startsWith(QStringLiteral("reduced\trec/good.wav\t")));
 
-    // Names in a list that Qt reads as the same text stay apart: each is shown by its own
-    // bytes.
+    // Names that Qt reads as the same text stay apart, in a list and on the command line:
+    // each is shown by its own bytes.
     box.MakeFile(QStringLiteral("list"), QByteArray("rec/bad\xfe.wav\nrec/bad\xff.wav\n"));
-    result = box.Run({QStringLiteral("--files-from"), QStringLiteral("list")});
-    EXPECT_EQ(result.status, 1);
-    ASSERT_EQ(result.lines.size(), 2) << S(result.lines.join(QLatin1Char('\n')));
-    EXPECT_TRUE(result.lines[0].startsWith(QStringLiteral("failed\trec/bad\\xfe.wav\t")))
-        << S(result.lines[0]);
-    EXPECT_TRUE(result.lines[1].startsWith(QStringLiteral("failed\trec/bad\\xff.wav\t")))
-        << S(result.lines[1]);
+    const CliResult fromList = box.Run({QStringLiteral("--files-from"), QStringLiteral("list")});
+    const CliResult fromArguments = RunShell(
+        box, QStringLiteral("\"$CLI\" \"$(printf 'rec/bad\\376.wav')\" "
+                            "\"$(printf 'rec/bad\\377.wav')\""));
+    for (const CliResult& twoNames : {fromList, fromArguments}) {
+        EXPECT_EQ(twoNames.status, 1);
+        ASSERT_EQ(twoNames.lines.size(), 2) << S(twoNames.lines.join(QLatin1Char('\n')));
+        EXPECT_TRUE(twoNames.lines[0].startsWith(QStringLiteral("failed\trec/bad\\xfe.wav\t")))
+            << S(twoNames.lines[0]);
+        EXPECT_TRUE(twoNames.lines[1].startsWith(QStringLiteral("failed\trec/bad\\xff.wav\t")))
+            << S(twoNames.lines[1]);
+    }
     ::unlink(bad.constData());
 }
 
