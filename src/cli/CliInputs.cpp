@@ -119,6 +119,7 @@ bool ReadPathList(const QString& file, bool nul, QStringList& paths, RawNames& r
         return false;
     }
     const char end = nul ? '\0' : '\n';
+    paths.reserve(paths.size() + bytes.count(end) + 1);
     for (qsizetype start = 0; start < bytes.size();) {
         qsizetype stop = bytes.indexOf(end, start);
         if (stop < 0) stop = bytes.size();
@@ -142,6 +143,8 @@ bool ReadPathList(const QString& file, bool nul, QStringList& paths, RawNames& r
 
 Inputs ExpandInputs(const QStringList& paths, const RawNames& raw, IDialogs& dialogs) {
     Inputs inputs;
+    inputs.files.reserve(paths.size());
+    inputs.origins.reserve(static_cast<size_t>(paths.size()));
     const auto problem = [&](const QString& status, const QString& path, bool escaped,
                              const QString& reason) {
         inputs.problems.push_back(

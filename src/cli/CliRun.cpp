@@ -402,7 +402,7 @@ void DryRun(const Namer& names, const TargetRules& rules, Records& records) {
         records.ProblemsBefore(i);
         const TargetName name = names.Name(i);
         const TargetDecision& decision = rules.Decisions().at(i);
-        QString refusal = decision.reason;
+        QString refusal = decision.Reason();
         if (refusal.isEmpty()) refusal = PlanReduction(name.source, name.target).refusal;
         Record record;
         record.source = name.shown;
@@ -474,14 +474,12 @@ RunEnd RunCommandLine(const CliOptions& options, const Environment& environment,
     TargetPolicy policy;
     policy.replaceOtherFiles = options.overwrite;
     policy.replaceOwnSources = options.replaceOriginals;
-    TargetRules rules(policy);
-    QStringList sources;
-    sources.reserve(inputs.files.size());
-    for (int i = 0; i < names.Count(); ++i) {
-        const TargetName name = names.Name(i);
-        rules.AddRow(name.source, name.target);
-        sources.append(name.source);
-    }
+    // Each path is made from the input when it is needed: a long list keeps its paths once.
+    const auto sourceOf = [&names](int row) { return names.Name(row).source; };
+    TargetRules rules(
+        sourceOf, [&names](int row) { return names.Name(row).target; }, policy);
+    rules.Reserve(names.Count());
+    for (int i = 0; i < names.Count(); ++i) rules.AddRow();
     rules.Decide();
     Console console(!options.quiet && isatty(fileno(stderr)) != 0);
     Records records(options, inputs, console);
@@ -534,9 +532,8 @@ RunEnd RunCommandLine(const CliOptions& options, const Environment& environment,
         return {1, 0};
     }
     SystemRandom random;
-    ReductionJob job(sources, jobs, &rules, tool, QString(), random);
+    ReductionJob job(SourceList(names.Count(), sourceOf), jobs, &rules, tool, QString(), random);
     job.SetMix(options.mix);
-    sources.clear();
     RunView view(options, names, job, records, console);
     int signal = 0;
     QEventLoop loop;

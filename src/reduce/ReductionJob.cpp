@@ -87,17 +87,17 @@ struct ReductionJob::CopyTask {
     std::atomic<bool> finished{false};
 };
 
-ReductionJob::ReductionJob(const QStringList& sources, int jobs, TargetRules* rules,
+ReductionJob::ReductionJob(SourceList sources, int jobs, TargetRules* rules,
                            const PreparedTool& tool, const QString& toolError, IRandom& random,
                            QObject* parent)
     : QObject(parent),
-      mSources(sources),
+      mSources(std::move(sources)),
       mJobs(std::max(jobs, 1)),
       mRules(rules),
       mTool(tool),
       mToolError(toolError),
       mRandom(random),
-      mDone(static_cast<size_t>(sources.size()), false) {
+      mDone(static_cast<size_t>(mSources.count), false) {
     mCopying.setMaxThreadCount(mJobs);
     mWorkers.setMaxThreadCount(mJobs);
 }
@@ -160,13 +160,13 @@ void ReductionJob::Advance() {
 void ReductionJob::PlanAhead() {
     while (static_cast<int>(mPlanned.size()) < mJobs && mNext < Count() && !mStopped) {
         const int index = mNext++;
-        const QString& source = mSources.at(index);
+        const QString source = mSources.at(index);
         auto running = std::make_unique<FileRun>();
         running->index = index;
         FileOutcome& outcome = mOutcomes[index];
         outcome.index = index;
         const QString refusal =
-            mRules != nullptr ? mRules->Decisions().at(index).reason : QString();
+            mRules != nullptr ? mRules->Decisions().at(index).Reason() : QString();
         if (!refusal.isEmpty()) {
             running->plan.source = source;
             running->plan.refusal = refusal;

@@ -52,6 +52,17 @@ struct FileOutcome {
     QString mix;
 };
 
+// The sources of a run, by number: a list as it is, or, for a long list, a function that
+// makes each path when it is needed (safe to call from the run's thread).
+struct SourceList {
+    SourceList(const QStringList& paths)  // NOLINT: a list stands for itself
+        : count(static_cast<int>(paths.size())),
+          at([paths](int index) { return paths.at(index); }) {}
+    SourceList(int count, std::function<QString(int)> at) : count(count), at(std::move(at)) {}
+    int count = 0;
+    std::function<QString(int)> at;
+};
+
 // The reduction run, the same for the window and the command line: every source is
 // planned, handed to SoX (up to `jobs` at once, through the carried tool), its copy judged
 // in one place, and put where the target rules say: left in the work folder (no rules: the
@@ -68,7 +79,7 @@ public:
     // source the rules refuse is not reduced, every other copy is saved through them (from
     // copying threads, while SoX goes on) and their sync is done before the end. Without
     // rules the copies stay in the work folder.
-    ReductionJob(const QStringList& sources, int jobs, TargetRules* rules, const PreparedTool& tool,
+    ReductionJob(SourceList sources, int jobs, TargetRules* rules, const PreparedTool& tool,
                  const QString& toolError, IRandom& random, QObject* parent = nullptr);
     ~ReductionJob() override;
 
@@ -76,7 +87,7 @@ public:
     // seconds, from the bar's caption and value when the file's SoX starts.
     void SetWaitBar(IProgressView* bar) { mBar = bar; }
 
-    int Count() const { return static_cast<int>(mSources.size()); }
+    int Count() const { return mSources.count; }
     // Why the saved copies may not all be on disk (the rules' final sync failed), or "".
     const QString& SyncError() const { return mSyncError; }
 
@@ -132,7 +143,7 @@ private:
     void End();
     void ReportFinished();
 
-    const QStringList mSources;
+    const SourceList mSources;
     const int mJobs;
     TargetRules* const mRules;
     const PreparedTool mTool;

@@ -25,6 +25,17 @@ QString FolderPart(const QString& path) {
     return last < 0 ? QString() : path.left(last + 1);
 }
 
+// An entry as 64 bits: its folder's file and its name as the folder compares names, or,
+// for a folder that does not exist yet, the whole path. Two different entries share one with
+// odds of about 1 in 2^64 a pair; sharing can only refuse a row (as a second copy of a name,
+// or as replacing an input), never let a file be replaced.
+quint64 Digest(const QString& path, fs::NameCase rule) {
+    const fs::EntryKey key = fs::EntryKeyOf(path, rule);
+    if (!key.folder.valid) return static_cast<quint64>(qHash(fs::NameKey(path, rule), 0x66726565));
+    const size_t folder = qHashMulti(size_t{0x51756e6c}, key.folder.device, key.folder.inode);
+    return static_cast<quint64>(qHash(key.name, folder));
+}
+
 }  // namespace
 
 QString OutputFileName(const QString& sourcePath, OutputNaming naming) {
@@ -72,85 +83,101 @@ QString ReplacesSource() {
 QString NoSource() { return QStringLiteral("no such file"); }
 }  // namespace target_reasons
 
-TargetRules::TargetRules(TargetPolicy policy) : mPolicy(std::move(policy)) {}
+QString TargetDecision::Reason() const {
+    switch (refusal) {
+        case Refusal::None: return QString();
+        case Refusal::NoSource: return target_reasons::NoSource();
+        case Refusal::SameName: return target_reasons::SameName();
+        case Refusal::ReplacesInput: return target_reasons::ReplacesInput();
+        case Refusal::ReplacesSource: return target_reasons::ReplacesSource();
+        case Refusal::Exists: return target_reasons::Exists();
+    }
+    return QString();
+}
+
+TargetRules::TargetRules(PathOf sourceOf, PathOf targetOf, TargetPolicy policy)
+    : mSourceOf(std::move(sourceOf)), mTargetOf(std::move(targetOf)), mPolicy(std::move(policy)) {}
+
+void TargetRules::Reserve(int rows) {
+    mReducedStates.reserve(static_cast<size_t>(rows));
+    mDecisions.reserve(static_cast<size_t>(rows));
+}
 
 fs::NameCase TargetRules::CaseOf(const QString& folder) const {
     return mPolicy.nameCase ? mPolicy.nameCase(folder) : fs::FolderNameCase(folder);
 }
 
-int TargetRules::AddRow(const QString& source, const QString& target) {
-    Row row;
-    row.source = source;
-    row.target = target;
-    row.reducedState = fs::StateOf(source);
-    mRows.push_back(std::move(row));
+int TargetRules::AddRow() {
+    const int row = RowCount();
+    mReducedStates.push_back(fs::StateOf(mSourceOf(row)));
     mDecisions.emplace_back();
-    return static_cast<int>(mRows.size()) - 1;
+    return row;
 }
 
 void TargetRules::SetReducedState(int row, const fs::FileState& state) {
-    mRows.at(static_cast<size_t>(row)).reducedState = state;
+    mReducedStates.at(static_cast<size_t>(row)) = state;
 }
 
 void TargetRules::SetPolicy(const TargetPolicy& policy) { mPolicy = policy; }
 
 const std::vector<TargetDecision>& TargetRules::Decide() {
+    using Refusal = TargetDecision::Refusal;
     // Every source by the file it is and by the name it was listed under (a listed link is
-    // read through, so its name must not be replaced before it is reduced either).
-    QHash<fs::FileId, int> sourceIds;
-    QHash<fs::EntryKey, int> sourceNames;
-    // Each row's names as entries, only while deciding: a long list keeps no more per row.
-    std::vector<fs::EntryKey> sourceEntries(mRows.size());
-    std::vector<fs::EntryKey> targetEntries(mRows.size());
+    // read through, so its name must not be replaced before it is reduced either). Names are
+    // kept as digests and files as sorted numbers: a long list costs a few bytes a row here.
     QHash<QString, fs::NameCase> cases;
-    auto keyOf = [&](const QString& path) {
+    auto digestOf = [&](const QString& path) {
         const QString folder = fs::FolderOf(path);
         auto found = cases.constFind(folder);
         if (found == cases.constEnd()) found = cases.insert(folder, CaseOf(folder));
-        return fs::EntryKeyOf(path, *found);
+        return Digest(path, *found);
     };
+    std::vector<RowDigest> sourceNames;
+    sourceNames.reserve(mReducedStates.size());
+    mSourceIds.clear();
     for (int i = 0; i < RowCount(); ++i) {
-        Row& row = mRows[static_cast<size_t>(i)];
-        sourceEntries[static_cast<size_t>(i)] = keyOf(row.source);
-        targetEntries[static_cast<size_t>(i)] = keyOf(row.target);
-        if (row.reducedState.exists && !sourceIds.contains(row.reducedState.id)) {
-            sourceIds.insert(row.reducedState.id, i);
-        }
-        const fs::EntryKey& sourceEntry = sourceEntries[static_cast<size_t>(i)];
-        if (!sourceNames.contains(sourceEntry)) sourceNames.insert(sourceEntry, i);
+        const fs::FileState& source = mReducedStates[static_cast<size_t>(i)];
+        if (source.exists && source.id.valid) mSourceIds.push_back(IdKeyOf(source.id));
+        sourceNames.push_back({digestOf(mSourceOf(i)), i});
     }
-    mSourceIds = QSet<fs::FileId>(sourceIds.keyBegin(), sourceIds.keyEnd());
+    std::sort(mSourceIds.begin(), mSourceIds.end());
+    mSourceIds.erase(std::unique(mSourceIds.begin(), mSourceIds.end()), mSourceIds.end());
+    mSourceIds.shrink_to_fit();
+    std::sort(sourceNames.begin(), sourceNames.end());
 
-    QSet<fs::EntryKey> written;
+    QSet<quint64> written;
     for (int i = 0; i < RowCount(); ++i) {
-        const Row& row = mRows[static_cast<size_t>(i)];
         TargetDecision decision;
-        const fs::FileState& source = row.reducedState;
-        const fs::FileState entry = fs::EntryStateOf(row.target);
+        const QString target = mTargetOf(i);
+        const fs::FileState& source = mReducedStates[static_cast<size_t>(i)];
+        const fs::FileState entry = fs::EntryStateOf(target);
         const bool isFile = entry.exists && !entry.isLink;
         const bool ownSource = isFile && entry.id == source.id;
-        bool otherSource = isFile && !ownSource && sourceIds.contains(entry.id);
-        const fs::EntryKey& sourceEntry = sourceEntries[static_cast<size_t>(i)];
-        const fs::EntryKey& targetEntry = targetEntries[static_cast<size_t>(i)];
-        const auto named = sourceNames.constFind(targetEntry);
-        if (named != sourceNames.constEnd() && targetEntry != sourceEntry &&
-            mRows[static_cast<size_t>(*named)].reducedState.id != source.id) {
+        bool otherSource = isFile && !ownSource && IsSource(entry.id);
+        // The first row listed under the target's name, unless that is this row's own.
+        const quint64 targetEntry = digestOf(target);
+        const auto named =
+            std::lower_bound(sourceNames.begin(), sourceNames.end(), RowDigest{targetEntry, -1});
+        const bool namesOwnSource = std::binary_search(sourceNames.begin(), sourceNames.end(),
+                                                       RowDigest{targetEntry, i});
+        if (named != sourceNames.end() && named->digest == targetEntry && !namesOwnSource &&
+            mReducedStates[static_cast<size_t>(named->row)].id != source.id) {
             otherSource = true;
         }
         if (!source.exists) {
-            decision.reason = target_reasons::NoSource();
+            decision.refusal = Refusal::NoSource;
         } else if (written.contains(targetEntry)) {
-            decision.reason = target_reasons::SameName();
+            decision.refusal = Refusal::SameName;
         } else if (otherSource) {
-            decision.reason = target_reasons::ReplacesInput();
+            decision.refusal = Refusal::ReplacesInput;
         } else if (ownSource) {
             decision.save = mPolicy.replaceOwnSources;
             decision.replacesOwnSource = true;
-            if (!decision.save) decision.reason = target_reasons::ReplacesSource();
+            if (!decision.save) decision.refusal = Refusal::ReplacesSource;
         } else if (entry.exists) {
             decision.save = mPolicy.replaceOtherFiles;
             decision.replacesOther = true;
-            if (!decision.save) decision.reason = target_reasons::Exists();
+            if (!decision.save) decision.refusal = Refusal::Exists;
         } else {
             decision.save = true;
         }
@@ -158,6 +185,10 @@ const std::vector<TargetDecision>& TargetRules::Decide() {
         mDecisions[static_cast<size_t>(i)] = decision;
     }
     return mDecisions;
+}
+
+bool TargetRules::IsSource(const fs::FileId& id) const {
+    return id.valid && std::binary_search(mSourceIds.begin(), mSourceIds.end(), IdKeyOf(id));
 }
 
 int TargetRules::OwnSourcesReplaced() const {
@@ -170,33 +201,35 @@ int TargetRules::OwnSourcesReplaced() const {
 
 SaveOutcome TargetRules::Save(int row, const QString& copy, bool takeCopy) {
     const TargetDecision& decision = mDecisions.at(static_cast<size_t>(row));
-    const Row& r = mRows.at(static_cast<size_t>(row));
+    const fs::FileState& reduced = mReducedStates.at(static_cast<size_t>(row));
     SaveOutcome outcome;
     if (!decision.save) {
-        outcome.reason = decision.reason;
+        outcome.reason = decision.Reason();
         return outcome;
     }
+    const QString source = mSourceOf(row);
+    const QString target = mTargetOf(row);
     fs::PlaceMode mode = fs::PlaceMode::NewName;
     if (decision.replacesOwnSource) {
         // The copy stands for the recording as it was reduced; a recording written since
         // (in place or as a new file under its name) is kept.
-        const fs::FileState now = fs::StateOf(r.source);
-        const fs::FileState entry = fs::EntryStateOf(r.target);
-        if (!fs::Unchanged(r.reducedState, now) || entry.isLink || entry.id != now.id) {
+        const fs::FileState now = fs::StateOf(source);
+        const fs::FileState entry = fs::EntryStateOf(target);
+        if (!fs::Unchanged(reduced, now) || entry.isLink || entry.id != now.id) {
             outcome.reason = target_reasons::SourceChanged();
             return outcome;
         }
         mode = fs::PlaceMode::Replace;
     } else if (decision.replacesOther) {
-        const fs::FileState entry = fs::EntryStateOf(r.target);
-        if (entry.exists && !entry.isLink && mSourceIds.contains(entry.id)) {
+        const fs::FileState entry = fs::EntryStateOf(target);
+        if (entry.exists && !entry.isLink && IsSource(entry.id)) {
             outcome.reason = target_reasons::ReplacesInput();
             return outcome;
         }
         mode = fs::PlaceMode::Replace;
     }
     const fs::PlaceResult placed = fs::PlaceCopy(
-        copy, r.source, r.target, mode, mPolicy.deferSync ? &mDeferred : nullptr, takeCopy);
+        copy, source, target, mode, mPolicy.deferSync ? &mDeferred : nullptr, takeCopy);
     switch (placed.status) {
         case fs::PlaceResult::Status::Placed:
             outcome.saved = true;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/FileIdentity.h"
@@ -68,12 +68,17 @@ struct TargetPolicy {
     std::function<fs::NameCase(const QString& folder)> nameCase;
 };
 
-// The decision for one row, by what was on disk when Decide ran.
+// The decision for one row, by what was on disk when Decide ran. Kept small: a long list
+// holds one a row.
 struct TargetDecision {
+    // Why a row is not saved: one of target_reasons.
+    enum class Refusal : quint8 { None, NoSource, SameName, ReplacesInput, ReplacesSource, Exists };
     bool save = false;
     bool replacesOwnSource = false;  // the copy will replace the file it was made from
     bool replacesOther = false;      // the copy will replace a file (or link) that is no input
-    QString reason;                  // when not saved: one of target_reasons
+    Refusal refusal = Refusal::None;
+    // When not saved: the refusal's text; "" when saved.
+    QString Reason() const;
 };
 
 // What became of one row's save.
@@ -86,12 +91,18 @@ struct SaveOutcome {
 
 class TargetRules {
 public:
-    explicit TargetRules(TargetPolicy policy = {});
+    // A row's source as listed (links followed), or the path its copy goes to: the rules ask
+    // their owner each time they need one, so a long list keeps its paths only where its
+    // owner does. Save asks from the copying threads: both must be safe to call from several
+    // threads at once.
+    using PathOf = std::function<QString(int row)>;
+    TargetRules(PathOf sourceOf, PathOf targetOf, TargetPolicy policy = {});
 
-    // Adds one row, in row order: the source as listed (links followed) and the path of its
-    // copy. The source's state is read now and taken as its state when reduced, unless
-    // SetReducedState says otherwise. Returns the row's number.
-    int AddRow(const QString& source, const QString& target);
+    // Room for this many rows, for an owner that knows how many it will add.
+    void Reserve(int rows);
+    // Adds the next row, in row order. Its source's state is read now and taken as its state
+    // when reduced, unless SetReducedState says otherwise. Returns the row's number.
+    int AddRow();
     // The source's state read just before it was reduced (fs::StateOf); a copy replaces its
     // source only while the source is still in that state.
     void SetReducedState(int row, const fs::FileState& state);
@@ -117,20 +128,30 @@ public:
     // the save is done; returns "" or the system's reason (then nothing is sure on disk).
     QString Finish();
 
-    int RowCount() const { return static_cast<int>(mRows.size()); }
-    const QString& Target(int row) const { return mRows.at(static_cast<size_t>(row)).target; }
+    int RowCount() const { return static_cast<int>(mReducedStates.size()); }
+    QString Target(int row) const { return mTargetOf(row); }
 
 private:
-    struct Row {
-        QString source, target;
-        fs::FileState reducedState;
+    // A file by its device and number, as sorted and searched.
+    using IdKey = std::pair<quint64, quint64>;
+    static IdKey IdKeyOf(const fs::FileId& id) { return {id.device, id.inode}; }
+    // A row by the digest of a name.
+    struct RowDigest {
+        quint64 digest;
+        int row;
+        bool operator<(const RowDigest& other) const {
+            return digest != other.digest ? digest < other.digest : row < other.row;
+        }
     };
     fs::NameCase CaseOf(const QString& folder) const;
+    bool IsSource(const fs::FileId& id) const;
 
+    const PathOf mSourceOf;
+    const PathOf mTargetOf;
     TargetPolicy mPolicy;
-    std::vector<Row> mRows;
+    std::vector<fs::FileState> mReducedStates;  // each row's source when reduced
     std::vector<TargetDecision> mDecisions;
-    QSet<fs::FileId> mSourceIds;  // every row's source, filled by Decide
+    std::vector<IdKey> mSourceIds;  // every row's source, sorted; filled by Decide
     fs::DeferredSync mDeferred;
 };
 

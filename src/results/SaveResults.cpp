@@ -70,23 +70,25 @@ void SaveResults(const ISaveSource& source, IDialogs& dialogs, const EventPump& 
     TargetPolicy policy;
     policy.replaceOtherFiles = true;
     policy.replaceOwnSources = true;
-    TargetRules rules(policy);
-    QStringList names;  // each rules row's file name, for the report
+    QStringList sources;  // each rules row's source
+    QStringList names;    // each rules row's file name, also for the report
     QStringList copies;
+    const QString folder = source.TargetFolderText();
+    TargetRules rules([&](int row) { return sources.at(row); },
+                      [&](int row) { return TargetPath(folder, names.at(row)); }, policy);
     trap.Step(108, [&] {
-        const QStringList sources = source.SourcePaths();
+        const QStringList rowSources = source.SourcePaths();
         const QStringList outputs = source.TempOutputPaths();
         const OutputNaming naming = source.Naming();
-        const QString folder = source.TargetFolderText();
-        for (int row = 0; row < sources.size(); ++row) {
+        for (int row = 0; row < rowSources.size(); ++row) {
             // A row that failed to reduce has no copy to save.
             if (!source.HasCopy(row)) continue;
-            const QString name = OutputFileName(sources.at(row), naming);
-            const int added = rules.AddRow(sources.at(row), TargetPath(folder, name));
+            sources.append(rowSources.at(row));
+            names.append(OutputFileName(rowSources.at(row), naming));
+            const int added = rules.AddRow();
             // A row whose state was not recorded is taken as it is now.
             const fs::FileState reduced = source.ReducedState(row);
             if (reduced.exists) rules.SetReducedState(added, reduced);
-            names.append(name);
             copies.append(EntryAt(outputs, row));
         }
         rules.Decide();

@@ -97,7 +97,7 @@ int RunWith(const QString& program, const QString& source, const QString& work) 
     tool.toolFolder = work;
     tool.program = program;
     tool.environment = QProcessEnvironment::systemEnvironment();
-    ReductionJob job({source}, 1, nullptr, tool, QString(), random);
+    ReductionJob job(QStringList{source}, 1, nullptr, tool, QString(), random);
     QObject::connect(&job, &ReductionJob::FileStarted,
                      [] { QTimer::singleShot(100, [] { std::cout << "started" << std::endl; }); });
     QObject::connect(&job, &ReductionJob::Ended, QCoreApplication::instance(),

@@ -219,11 +219,13 @@ TEST(TargetRules, DecideAndSaveByWhatFilesAre) {
             continue;
         }
         ASSERT_EQ(rows.size(), scenario.expect.size());
-        TargetRules rules(scenario.policy);
+        TargetRules rules([&](int row) { return world.P(rows[static_cast<size_t>(row)].source); },
+                          [&](int row) { return world.P(rows[static_cast<size_t>(row)].target); },
+                          scenario.policy);
         std::vector<QByteArray> before;
         QStringList copies;
         for (size_t i = 0; i < rows.size(); ++i) {
-            rules.AddRow(world.P(rows[i].source), world.P(rows[i].target));
+            rules.AddRow();
             before.push_back(test::ReadBytes(world.P(rows[i].source)));
             copies << world.box.MakeFile(
                 QStringLiteral("work/copy%1.wav").arg(i),
@@ -233,7 +235,7 @@ TEST(TargetRules, DecideAndSaveByWhatFilesAre) {
         for (size_t i = 0; i < rows.size(); ++i) {
             const Expect& expect = scenario.expect[i];
             EXPECT_EQ(decisions[i].save, expect.save) << i;
-            EXPECT_EQ(decisions[i].reason, expect.reason) << i;
+            EXPECT_EQ(decisions[i].Reason(), expect.reason) << i;
             EXPECT_EQ(decisions[i].replacesOwnSource, expect.ownSource) << i;
         }
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -266,8 +268,9 @@ TEST(TargetRules, AChangedSourceIsNotReplaced) {
         test::Sandbox box;
         const QString source = box.MakeWav(QStringLiteral("d/x.wav"), 2, 1.0);
         const QString copy = box.MakeFile(QStringLiteral("work/copy.wav"), "the copy");
-        TargetRules rules(WindowPolicy());
-        rules.AddRow(source, source);
+        TargetRules rules([&](int) { return source; }, [&](int) { return source; },
+                          WindowPolicy());
+        rules.AddRow();
         ASSERT_TRUE(rules.Decide()[0].replacesOwnSource);
         ASSERT_EQ(rules.OwnSourcesReplaced(), 1);
         ::usleep(20000);  // a later modification time
@@ -304,9 +307,13 @@ TEST(TargetRules, WhatChangesBetweenDecisionAndSave) {
     const QString copy = box.MakeFile(QStringLiteral("work/copy.wav"), "the copy");
     box.MakeFolder(QStringLiteral("out"));
     box.MakeFolder(QStringLiteral("gone"));
-    TargetRules rules(WindowPolicy());
-    rules.AddRow(source, box.Path(QStringLiteral("out/a.wav")));
-    rules.AddRow(source2, box.Path(QStringLiteral("gone/b.wav")));
+    const QStringList targets{box.Path(QStringLiteral("out/a.wav")),
+                              box.Path(QStringLiteral("gone/b.wav"))};
+    const QStringList sources{source, source2};
+    TargetRules rules([&](int row) { return sources.at(row); },
+                      [&](int row) { return targets.at(row); }, WindowPolicy());
+    rules.AddRow();
+    rules.AddRow();
     ASSERT_TRUE(rules.Decide()[0].save);
     ASSERT_TRUE(rules.Decisions()[1].save);
     box.MakeFile(QStringLiteral("out/a.wav"), "another program's copy");
@@ -352,10 +359,10 @@ TEST(TargetRules, TwoProcessesSavingIntoOneFolderNeverReplaceEachOther) {
         children[c] = ::fork();
         ASSERT_GE(children[c], 0);
         if (children[c] == 0) {
-            TargetRules rules(CommandLinePolicy());
-            for (const QString& source : sources) {
-                rules.AddRow(source, out + QStringLiteral("/") + fs::LastName(source));
-            }
+            TargetRules rules([&](int row) { return sources.at(row); },
+                              [&](int row) { return TargetPath(out, fs::LastName(sources.at(row))); },
+                              CommandLinePolicy());
+            for (int row = 0; row < sources.size(); ++row) rules.AddRow();
             rules.Decide();
             char byte = 1;
             (void)::write(ready[1], &byte, 1);
