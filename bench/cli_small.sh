@@ -22,13 +22,15 @@ mkdir -p "$work/temp"
 largest_size=$(printf '%s\n' $sizes | sort -n | tail -1)
 mkdir -p "$work/in"
 sox -n -r 44100 -b 16 -c 2 "$work/in/.one.wav" synth 0.05 sine 440 sine 660
-for i in $(seq -w 1 "$largest_size"); do cp "$work/in/.one.wav" "$work/in/s$i.wav"; done
+# tee writes the file to every file named: thousands of copies a process.
+seq -w 1 "$largest_size" | sed "s|.*|$work/in/s&.wav|" |
+  xargs sh -c 'tee "$@" < "$0" > /dev/null' "$work/in/.one.wav"
 rm -f "$work/in/.one.wav"
 sync
 
 ok=1
 for size in $sizes; do
-  (cd "$work/in" && ls | head -n "$size") > "$work/names"
+  (cd "$work/in" && ls | awk -v n="$size" 'NR <= n') > "$work/names"
   sed "s|^|$work/in/|" "$work/names" > "$work/list"
   xargs_times=(); cli_times=(); peaks=()
   for round in $(seq 1 "$rounds"); do
@@ -53,7 +55,7 @@ for size in $sizes; do
   echo "files: $size of 0.05 s, rounds: $rounds, jobs: $jobs"
   echo "  xargs -P $jobs (s):  ${xargs_times[*]}   median $xm"
   echo "  quenlyte-cli (s): ${cli_times[*]}   median $cm"
-  echo "  per file (ms):    xargs $(quotient "$xm" "$size" | awk '{printf "%.2f", $1*1000}'), quenlyte-cli $(quotient "$cm" "$size" | awk '{printf "%.2f", $1*1000}')"
+  echo "  per file (ms):    xargs $(quotient "$xm" "$size" 6 | awk '{printf "%.3f", $1 * 1000}'), quenlyte-cli $(quotient "$cm" "$size" 6 | awk '{printf "%.3f", $1 * 1000}')"
   echo "  quenlyte-cli / xargs: $(quotient "$cm" "$xm") (goal at most 1.05)"
   echo "  peak memory: $(quotient "$peak_kb" 1024 1) MB (goal under 40 at 100,000 files)"
   awk -v r="$(quotient "$cm" "$xm")" 'BEGIN { exit !(r <= 1.05) }' || ok=0
