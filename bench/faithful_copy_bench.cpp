@@ -23,10 +23,17 @@ int main(int argc, char** argv) {
     const FaithfulPlan plan = PlanFaithfulCopy(source);
     const double planned = clock.nsecsElapsed() / 1e9;
     RunOutcome outcome;
+    // A raw mix goes straight into the copy, after its beginning.
+    const bool intoCopy = plan.samples == CopySamples::SoxOutput;
+    const QString soxTo = intoCopy ? copy : soxOutput;
     if (plan.runSox) {
         RunRequest request;
         request.program = QStringLiteral("sox");
-        request.arguments = FaithfulSoxArguments(plan, soxOutput);
+        request.arguments = FaithfulSoxArguments(plan, soxTo);
+        if (intoCopy) {
+            if (!StartFaithfulCopy(plan, copy).isEmpty()) return 1;
+            request.outputFile = copy;
+        }
         RunAndWait wait(request);
         if (wait.Start()) {
             QEventLoop loop;
@@ -36,7 +43,7 @@ int main(int argc, char** argv) {
         outcome = wait.Outcome();
     }
     const double soxDone = clock.nsecsElapsed() / 1e9;
-    const FaithfulResult result = FinishFaithfulCopy(plan, outcome, soxOutput, copy);
+    const FaithfulResult result = FinishFaithfulCopy(plan, outcome, soxTo, copy);
     const double written = clock.nsecsElapsed() / 1e9;
     std::printf("plan %.3f sox %.3f write %.3f %s %s\n", planned, soxDone - planned,
                 written - soxDone, result.verdict == Verdict::Failed ? "failed" : "ok",

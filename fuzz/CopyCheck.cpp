@@ -1,5 +1,7 @@
 #include "CopyCheck.h"
 
+#include <QFile>
+
 #include "FuzzSupport.h"
 #include "reduce/WavChunks.h"
 
@@ -37,7 +39,6 @@ QByteArray ExpectedAudio(const FaithfulPlan& plan, const QByteArray& source,
 }  // namespace
 
 FaithfulPlan CopyAndCheck(const QString& source) {
-    static const QString soxOutput = ScratchPath("sox.raw");
     static const QString copy = ScratchPath("copy.wav");
     FaithfulPlan plan = PlanFaithfulCopy(source);
     if (!plan.faithful) return plan;
@@ -54,11 +55,14 @@ FaithfulPlan CopyAndCheck(const QString& source) {
 
     QByteArray mix;
     if (plan.runSox) {
+        // SoX's mix goes straight after the copy's beginning.
         mix.resize(layout.Frames() * bytes);
         for (int i = 0; i < mix.size(); ++i) mix[i] = static_cast<char>(i * 7 + 1);
+        FUZZ_CHECK(StartFaithfulCopy(plan, copy).isEmpty());
+        QFile out(copy);
+        FUZZ_CHECK(out.open(QIODevice::Append) && out.write(mix) == mix.size());
     }
-    WriteFile(soxOutput, mix);
-    const CopyWritten written = WriteFaithfulCopy(plan, soxOutput, copy);
+    const CopyWritten written = WriteFaithfulCopy(plan, copy);
     // Samples taken from the source's own bytes or from SoX's full output are always there:
     // only the float mix reads through libsndfile, which may read less.
     if (plan.samples != CopySamples::FloatMix) FUZZ_CHECK(written.ok);

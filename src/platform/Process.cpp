@@ -48,6 +48,10 @@ void Process::SetEnvironment(const QProcessEnvironment& environment) {
     mProcess.setProcessEnvironment(environment);
 }
 
+void Process::SetOutputFile(const QString& path) {
+    mProcess.setStandardOutputFile(path, QIODevice::Append);
+}
+
 void Process::SetWindowStyle([[maybe_unused]] int style) {
 #ifdef Q_OS_WIN
     // The classic codes map onto the show commands; 6 is "minimised, not activated".

@@ -12,7 +12,8 @@ namespace quenlyte {
 // The one way the program starts another program: directly, from a program path and an
 // argument vector, never through a shell, so no character of a file name can change what
 // runs. The child reads nothing (its standard input is empty), its standard output is
-// thrown away, and its error output is kept for the caller. On Linux the child is killed
+// thrown away (or added to a file, SetOutputFile), and its error output is kept for the
+// caller. On Linux the child is killed
 // when this program ends, however it ends (kill -9 included), so no child outlives it; it
 // runs in a process group of its own, so a terminal's signals reach this program only.
 class Process : public QObject {
@@ -26,6 +27,10 @@ public:
 
     // The child's environment; by default this process's own.
     void SetEnvironment(const QProcessEnvironment& environment);
+
+    // The child's standard output is added to the end of this file (which must exist)
+    // instead of being thrown away. Set before Start.
+    void SetOutputFile(const QString& path);
 
     // How the child's window shows, in the classic codes: 0 no window, 1 normal with focus,
     // 2 minimised with focus, 3 maximised, 4 normal without focus, 6 minimised without focus.

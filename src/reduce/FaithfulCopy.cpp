@@ -327,80 +327,80 @@ QStringList FaithfulSoxArguments(const FaithfulPlan& plan, const QString& soxOut
               << QStringLiteral("-t") << QStringLiteral("raw") << QStringLiteral("-e")
               << SoxEncoding(plan.layout) << QStringLiteral("-b")
               << QString::number(plan.layout.BytesPerSample() * 8) << QStringLiteral("-c")
-              << QStringLiteral("1") << QStringLiteral("--no-glob") << soxOutput;
+              << QStringLiteral("1") << QStringLiteral("-");
     return arguments;
 }
 
-CopyWritten WriteFaithfulCopy(const FaithfulPlan& plan, const QString& soxOutput,
-                              const QString& finalPath) {
-    CopyWritten written;
-    const WavLayout& layout = plan.layout;
-    const int bytes = layout.BytesPerSample();
-    qint64 frames = layout.Frames();
-    if (plan.samples == CopySamples::SoxOutput) {
-        frames = QFile(soxOutput).size() / bytes;
-        if (frames != layout.Frames()) {
-            written.fault =
-                QStringLiteral("the copy is incomplete: SoX wrote %1 of %2 sample frames")
-                    .arg(frames)
-                    .arg(layout.Frames());
-            return written;
-        }
-    }
-    const qint64 audioBytes = frames * bytes;
+namespace {
+
+// The copy's shape: its header, the audio's length and where everything goes.
+struct CopyShape {
+    qint64 frames = 0;
+    qint64 audioBytes = 0;
+    QByteArray head;
+    bool rf64 = false;
+    qint64 audioStart = 0;  // where the samples begin: after the head, the chunks before
+                            // the audio and the data chunk's own header
+    qint64 expectedBytes = 0;
+};
+
+CopyShape ShapeOf(const WavLayout& layout) {
+    CopyShape shape;
+    shape.frames = layout.Frames();
+    shape.audioBytes = shape.frames * layout.BytesPerSample();
     qint64 before = 0;
     qint64 after = 0;
     for (const CarriedChunk& chunk : layout.carried)
         (chunk.afterAudio ? after : before) += ChunkBytes(chunk);
-    const QByteArray head = CopyHead(layout, frames, audioBytes, before + after);
-    const bool rf64 = head.startsWith("RF64");
-    written.expectedBytes = head.size() + before + 8 + audioBytes + (audioBytes & 1) + after;
+    shape.head = CopyHead(layout, shape.frames, shape.audioBytes, before + after);
+    shape.rf64 = shape.head.startsWith("RF64");
+    shape.audioStart = shape.head.size() + before + 8;
+    shape.expectedBytes =
+        shape.audioStart + shape.audioBytes + (shape.audioBytes & 1) + after;
+    return shape;
+}
 
-    QFile source(plan.source);
-    QFile out(finalPath);
+// Opens the source, and the copy to write from its start (truncate) or at its end (append).
+bool OpenCopy(const FaithfulPlan& plan, const QString& finalPath, QIODevice::OpenMode mode,
+              QFile& source, QFile& out, CopyWritten& written) {
+    source.setFileName(plan.source);
+    out.setFileName(finalPath);
     if (!source.open(QIODevice::ReadOnly)) {
         written.fault = QStringLiteral("the source cannot be read: %1").arg(source.errorString());
-        return written;
+        return false;
     }
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!out.open(QIODevice::WriteOnly | mode)) {
         written.writeError = errno;
         written.fault = QStringLiteral("the copy cannot be made: %1").arg(out.errorString());
-        return written;
+        return false;
     }
-    bool ok = out.write(head) == head.size();
+    return true;
+}
+
+// The copy's beginning: its header, the carried chunks before the audio, the data chunk's
+// header.
+bool WriteCopyStart(const WavLayout& layout, const CopyShape& shape, QFile& source, QFile& out) {
+    bool ok = out.write(shape.head) == shape.head.size();
     for (const CarriedChunk& chunk : layout.carried) {
         if (ok && !chunk.afterAudio) ok = WriteChunk(source, chunk, out);
     }
-    ok = ok && out.write(DataChunkHead(audioBytes, rf64)) == 8;
-    if (ok) {
-        switch (plan.samples) {
-            case CopySamples::SourceAudio:
-                ok = CopyRange(source, layout.dataOffset, audioBytes, out);
-                break;
-            case CopySamples::SourceChannel:
-                ok = WriteChannel(source, layout, plan.channel, frames, out);
-                break;
-            case CopySamples::FloatMix:
-                ok = WriteFloatMix(plan, frames, out);
-                break;
-            case CopySamples::SoxOutput: {
-                QFile mix(soxOutput);
-                ok = mix.open(QIODevice::ReadOnly) && CopyRange(mix, 0, audioBytes, out);
-                break;
-            }
-            case CopySamples::SoxWav:
-                ok = false;  // SoX writes such a copy itself; there is nothing to write here
-                break;
-        }
-    }
-    if (ok && (audioBytes & 1)) ok = out.write("\0", 1) == 1;
+    return ok && out.write(DataChunkHead(shape.audioBytes, shape.rf64)) == 8;
+}
+
+// The copy's end (the pad byte of odd audio, the carried chunks after it), then the check
+// that the copy has its full length.
+CopyWritten WriteCopyEnd(const WavLayout& layout, const CopyShape& shape, bool ok,
+                         QFile& source, QFile& out) {
+    CopyWritten written;
+    written.expectedBytes = shape.expectedBytes;
+    if (ok && (shape.audioBytes & 1)) ok = out.write("\0", 1) == 1;
     for (const CarriedChunk& chunk : layout.carried) {
         if (ok && chunk.afterAudio) ok = WriteChunk(source, chunk, out);
     }
     const int error = errno;
     ok = out.flush() && ok;
     out.close();
-    if (!ok || QFile(finalPath).size() != written.expectedBytes) {
+    if (!ok || QFile(out.fileName()).size() != written.expectedBytes) {
         written.writeError = out.error() == QFileDevice::NoError ? 0 : error;
         written.fault =
             out.error() == QFileDevice::NoError
@@ -410,8 +410,85 @@ CopyWritten WriteFaithfulCopy(const FaithfulPlan& plan, const QString& soxOutput
     }
     written.ok = true;
     written.size = written.expectedBytes;
-    written.frames = frames;
+    written.frames = shape.frames;
     return written;
+}
+
+// Why a copy of ours could not be written, in the words ExplainCopyFailure finds (a full
+// disk while the partial copy is still there), or the writer's own.
+QString WhyNotWritten(const FaithfulPlan& plan, const QString& finalPath,
+                      const CopyWritten& written) {
+    CopyFailureFacts failure;
+    failure.source = plan.source;
+    failure.target = finalPath;
+    failure.writeError = written.writeError;
+    failure.expectedBytes = written.expectedBytes;
+    const QString reason = ExplainCopyFailure(failure);
+    if (reason.startsWith(QLatin1String("the copy is incomplete")) && !written.fault.isEmpty())
+        return written.fault;
+    return reason;
+}
+
+}  // namespace
+
+QString StartFaithfulCopy(const FaithfulPlan& plan, const QString& finalPath) {
+    const CopyShape shape = ShapeOf(plan.layout);
+    QFile source;
+    QFile out;
+    CopyWritten written;
+    written.expectedBytes = shape.expectedBytes;
+    if (OpenCopy(plan, finalPath, QIODevice::Truncate, source, out, written)) {
+        if (WriteCopyStart(plan.layout, shape, source, out) && out.flush()) return QString();
+        written.writeError = errno;
+        written.fault = QStringLiteral("the copy could not be written: %1").arg(out.errorString());
+    }
+    const QString reason = WhyNotWritten(plan, finalPath, written);
+    DeleteTempFile(finalPath);
+    return reason;
+}
+
+CopyWritten WriteFaithfulCopy(const FaithfulPlan& plan, const QString& finalPath) {
+    const WavLayout& layout = plan.layout;
+    const CopyShape shape = ShapeOf(layout);
+    QFile source;
+    QFile out;
+    CopyWritten written;
+    written.expectedBytes = shape.expectedBytes;
+    if (plan.samples == CopySamples::SoxOutput) {
+        // SoX added its mix after the copy's beginning: it must be every frame, no more.
+        const qint64 mixed = QFile(finalPath).size() - shape.audioStart;
+        if (mixed != shape.audioBytes) {
+            written.fault =
+                mixed < 0 ? QStringLiteral("the copy's beginning is missing")
+                          : QStringLiteral("the copy is incomplete: SoX wrote %1 of %2 sample "
+                                           "frames")
+                                .arg(mixed / layout.BytesPerSample())
+                                .arg(shape.frames);
+            return written;
+        }
+        if (!OpenCopy(plan, finalPath, QIODevice::Append, source, out, written)) return written;
+        return WriteCopyEnd(layout, shape, true, source, out);
+    }
+    if (!OpenCopy(plan, finalPath, QIODevice::Truncate, source, out, written)) return written;
+    bool ok = WriteCopyStart(layout, shape, source, out);
+    if (ok) {
+        switch (plan.samples) {
+            case CopySamples::SourceAudio:
+                ok = CopyRange(source, layout.dataOffset, shape.audioBytes, out);
+                break;
+            case CopySamples::SourceChannel:
+                ok = WriteChannel(source, layout, plan.channel, shape.frames, out);
+                break;
+            case CopySamples::FloatMix:
+                ok = WriteFloatMix(plan, shape.frames, out);
+                break;
+            case CopySamples::SoxOutput:
+            case CopySamples::SoxWav:
+                ok = false;  // SoX writes these samples itself; there is nothing to write here
+                break;
+        }
+    }
+    return WriteCopyEnd(layout, shape, ok, source, out);
 }
 
 FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& outcome,
@@ -456,7 +533,7 @@ FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& ou
                     .arg(source.Frames());
         }
     } else {
-        const CopyWritten written = WriteFaithfulCopy(plan, soxOutput, finalPath);
+        const CopyWritten written = WriteFaithfulCopy(plan, finalPath);
         if (written.ok) {
             QStringList warnings = plan.warnings;
             if (plan.runSox) {
@@ -474,13 +551,7 @@ FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& ou
             result.reason = warnings.join(QLatin1Char('\n'));
             result.sizeAfter = written.size;
         } else {
-            failure.writeError = written.writeError;
-            failure.expectedBytes = written.expectedBytes;
-            result.reason = ExplainCopyFailure(failure);
-            if (result.reason.startsWith(QLatin1String("the copy is incomplete")) &&
-                !written.fault.isEmpty()) {
-                result.reason = written.fault;
-            }
+            result.reason = WhyNotWritten(plan, finalPath, written);
         }
     }
     if (plan.runSox && !soxOutput.isEmpty() && soxOutput != finalPath) DeleteTempFile(soxOutput);

@@ -15,7 +15,8 @@ namespace quenlyte {
 enum class CopySamples {
     SourceAudio,    // the source's audio bytes as they stand (already one channel)
     SourceChannel,  // one channel's bytes out of every frame (identical, or one live channel)
-    SoxOutput,      // SoX's mix, written raw in the source's sample format
+    SoxOutput,      // SoX's mix, raw in the source's sample format, added after the copy's
+                    // beginning
     SoxWav,         // SoX's mix, written by SoX as the copy itself: a plain PCM source of 16
                     // bits or fewer that carries no chunks gives the same file either way
     FloatMix,       // the plain average, kept in float beyond full scale (SoX would clip it)
@@ -62,12 +63,20 @@ QString ChooseMix(FaithfulPlan& plan, const QString& mix);
 CopySamples SoxSamples(const WavLayout& layout);
 
 // SoX's arguments for a plan that runs SoX: the mix of every channel, written as raw samples
-// in the source's format to soxOutput (the copy's header is written by WriteFaithfulCopy):
-//   --no-glob [--ignore-length] -t wav SRC -t raw -e ENC -b BITS -c 1 --no-glob OUT
-// or, for SoxWav, as the copy itself: --no-glob -t wav SRC -t wav -c 1 --no-glob OUT.
+// in the source's format to SoX's standard output, which the caller adds to the copy after
+// its beginning (StartFaithfulCopy, then RunRequest::outputFile):
+//   --no-glob [--ignore-length] -t wav SRC -t raw -e ENC -b BITS -c 1 -
+// or, for SoxWav, as the copy itself at soxOutput:
+//   --no-glob [--ignore-length] -t wav SRC -t wav -c 1 --no-glob OUT.
 // "-t wav" reads a WAV whatever its name ends with (.bwf); "--ignore-length" reads an
 // unfinished recording to its end.
 QStringList FaithfulSoxArguments(const FaithfulPlan& plan, const QString& soxOutput);
+
+// For SoxOutput: writes the copy's beginning to finalPath (its header with the sizes the
+// full mix will have, the carried chunks before the audio, the data chunk's header), so that
+// SoX's raw mix goes straight after it and no second pass over the samples is needed.
+// Returns "" or why it could not be written (the copy is then deleted).
+QString StartFaithfulCopy(const FaithfulPlan& plan, const QString& finalPath);
 
 struct CopyWritten {
     bool ok = false;
@@ -79,10 +88,10 @@ struct CopyWritten {
 };
 
 // Writes the copy to finalPath: the header, the carried chunks before the audio, the samples
-// (from the source, or from soxOutput when the plan ran SoX), the carried chunks after it.
+// from the source, the carried chunks after it. For SoxOutput, SoX added its mix after the
+// copy's beginning (StartFaithfulCopy): the mix must be every frame, then the end is added.
 // A failed copy is left in place for ExplainCopyFailure and must be deleted by the caller.
-CopyWritten WriteFaithfulCopy(const FaithfulPlan& plan, const QString& soxOutput,
-                              const QString& finalPath);
+CopyWritten WriteFaithfulCopy(const FaithfulPlan& plan, const QString& finalPath);
 
 struct FaithfulResult {
     Verdict verdict = Verdict::Failed;
@@ -92,7 +101,8 @@ struct FaithfulResult {
 };
 
 // After SoX ended (or at once when the plan runs no SoX, with a default outcome): writes the
-// copy, judges it and says why it failed. Deletes soxOutput, and finalPath when it failed.
+// copy, judges it and says why it failed. soxOutput is where SoX wrote (for SoxOutput, the
+// copy itself). Deletes soxOutput when it is another file, and finalPath when it failed.
 FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& outcome,
                                   const QString& soxOutput, const QString& finalPath);
 

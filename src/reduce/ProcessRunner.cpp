@@ -69,6 +69,7 @@ RunAndWait::~RunAndWait() = default;  // the process, a child, kills a running p
 bool RunAndWait::Start() {
     mProcess = new Process(this);
     mProcess->SetEnvironment(mRequest.environment);
+    if (!mRequest.outputFile.isEmpty()) mProcess->SetOutputFile(mRequest.outputFile);
     mProcess->SetWindowStyle(
         mRequest.windowStyle < 0 || mRequest.windowStyle > 6 ? 6 : mRequest.windowStyle);
     const int startError = mProcess->Start(mRequest.program, mRequest.arguments);

@@ -58,6 +58,8 @@ struct RunRequest {
     // The bar's value when the wait began, and the number of files sharing the bar.
     int value = 0;
     int count = 1;
+    // Where the program's standard output is added (a file that exists), or "": thrown away.
+    QString outputFile;
 };
 
 // Starts a program directly with an argument vector (never through a shell; no standard

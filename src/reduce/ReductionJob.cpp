@@ -47,7 +47,7 @@ struct ReductionJob::FileRun {
     FilePlan plan;
     FaithfulPlan faithful;
     bool looked = false;  // the look at the samples is done: faithful holds the plan
-    QString soxOutput;    // SoX's raw samples for the faithful copy, in the work folder
+    QString soxOutput;    // where SoX writes the faithful copy's mix: the copy, once started
     std::unique_ptr<RunAndWait> run;
     bool soxEnded = false;  // SoX ran and ended before the look was done
     RunOutcome soxOutcome;
@@ -223,7 +223,8 @@ void ReductionJob::Launch() {
     if (IsFaithfulSource(early.layout) && early.layout.channels > 1) {
         early.faithful = true;
         early.samples = SoxSamples(early.layout);
-        StartSox(index, FaithfulSoxArguments(early, SoxOutputOf(*file, early.samples)));
+        StartSox(index, FaithfulSoxArguments(early, SoxOutputOf(*file)), &early);
+        if (Find(index) != file) return;  // the copy could not be begun: the file failed
     }
     StartWork(
         index,
@@ -231,15 +232,10 @@ void ReductionJob::Launch() {
         [this](int at, WorkTask& task) { Looked(at, task); });
 }
 
-// Where SoX writes the faithful copy's mix: the copy itself, or its raw samples beside it in
-// the work folder.
-QString ReductionJob::SoxOutputOf(FileRun& file, CopySamples samples) {
-    if (samples == CopySamples::SoxWav) {
-        file.soxOutput = file.plan.output;
-    } else if (file.soxOutput.isEmpty() && !file.plan.output.isEmpty()) {
-        file.soxOutput = file.plan.output + QStringLiteral(".raw");
-        mOutputs.insert(file.soxOutput);
-    }
+// Where SoX writes the faithful copy's mix: the copy itself, as a whole file (SoxWav) or as
+// its samples after the copy's beginning (SoxOutput).
+QString ReductionJob::SoxOutputOf(FileRun& file) {
+    file.soxOutput = file.plan.output;
     return file.soxOutput;
 }
 
@@ -270,7 +266,6 @@ void ReductionJob::Looked(int index, WorkTask& task) {
         }
         if (!file->soxOutput.isEmpty()) {
             DeleteTempFile(file->soxOutput);
-            if (file->soxOutput != file->plan.output) mOutputs.remove(file->soxOutput);
             file->soxOutput.clear();
         }
         WriteCopy(index, RunOutcome());
@@ -281,18 +276,29 @@ void ReductionJob::Looked(int index, WorkTask& task) {
         return;
     }
     if (file->run) return;  // SoX is at work; its end goes on with the file
-    StartSox(index, faithful.faithful
-                        ? FaithfulSoxArguments(faithful, SoxOutputOf(*file, faithful.samples))
-                        : file->plan.arguments);
+    StartSox(index,
+             faithful.faithful
+                 ? FaithfulSoxArguments(faithful, SoxOutputOf(*file))
+                 : file->plan.arguments,
+             faithful.faithful ? &faithful : nullptr);
 }
 
-// Starts SoX for the file with the arguments: the faithful copy's raw mix, or (a source this
-// program does not walk) SoX's own copy as before.
-void ReductionJob::StartSox(int index, const QStringList& arguments) {
+// Starts SoX for the file with the arguments: the faithful copy's mix (plan given), or (a
+// source this program does not walk) SoX's own copy as before. A raw mix goes straight
+// into the copy, after its beginning.
+void ReductionJob::StartSox(int index, const QStringList& arguments, const FaithfulPlan* plan) {
     FileRun* file = Find(index);
     RunRequest request;
     request.program = mTool.program;
     request.arguments = arguments;
+    if (plan != nullptr && plan->samples == CopySamples::SoxOutput) {
+        const QString fault = StartFaithfulCopy(*plan, file->plan.output);
+        if (!fault.isEmpty()) {
+            Fail(index, fault);
+            return;
+        }
+        request.outputFile = file->plan.output;
+    }
     request.environment = mTool.environment;
     request.windowStyle = kNoWindow;
     if (mBar != nullptr) {
@@ -338,7 +344,6 @@ void ReductionJob::WriteCopy(int index, const RunOutcome& outcome) {
 void ReductionJob::Written(int index, WorkTask& task) {
     std::unique_ptr<FileRun> file = Take(index);
     if (!file) return;
-    if (file->soxOutput != file->plan.output) mOutputs.remove(file->soxOutput);
     if (!task.failure.isEmpty()) {
         DeleteTempFile(file->plan.output);
         mOutputs.remove(file->plan.output);
@@ -365,10 +370,9 @@ void ReductionJob::Written(int index, WorkTask& task) {
 void ReductionJob::Fail(int index, const QString& reason) {
     std::unique_ptr<FileRun> file = Take(index);
     if (!file) return;
-    for (const QString& path : {file->plan.output, file->soxOutput}) {
-        if (path.isEmpty()) continue;
-        DeleteTempFile(path);
-        mOutputs.remove(path);
+    if (!file->plan.output.isEmpty()) {
+        DeleteTempFile(file->plan.output);
+        mOutputs.remove(file->plan.output);
     }
     Finish(index, Verdict::Failed, reason);
     Advance();

@@ -125,8 +125,8 @@ private:
     void Launch();
     void DropCopies();
     void Looked(int index, WorkTask& task);
-    void StartSox(int index, const QStringList& arguments);
-    QString SoxOutputOf(FileRun& file, CopySamples samples);
+    void StartSox(int index, const QStringList& arguments, const FaithfulPlan* plan);
+    QString SoxOutputOf(FileRun& file);
     void SoxEnded(int index, const RunOutcome& outcome);
     void WriteCopy(int index, const RunOutcome& outcome);
     void Written(int index, WorkTask& task);

@@ -130,16 +130,23 @@ std::vector<double> ReadSamples(const QString& path, int* channels = nullptr) {
     return samples;
 }
 
-// Plans, runs the installed sox when the plan asks, and finishes the copy.
+// Plans, runs the installed sox when the plan asks, and finishes the copy. A raw mix goes
+// straight into the copy, after its beginning, as the run does it.
 FaithfulResult Copy(const FaithfulPlan& plan, const QString& soxOutput, const QString& output) {
     RunOutcome outcome;
+    const bool intoCopy = plan.samples == CopySamples::SoxOutput;
+    const QString soxTo = intoCopy ? output : soxOutput;
     if (plan.runSox) {
         RunRequest request;
         request.program = QStringLiteral("sox");
-        request.arguments = FaithfulSoxArguments(plan, soxOutput);
+        request.arguments = FaithfulSoxArguments(plan, soxTo);
+        if (intoCopy) {
+            EXPECT_EQ(StartFaithfulCopy(plan, output), QString());
+            request.outputFile = output;
+        }
         outcome = test::RunToEnd(request);
     }
-    return FinishFaithfulCopy(plan, outcome, soxOutput, output);
+    return FinishFaithfulCopy(plan, outcome, soxTo, output);
 }
 
 QByteArray DataOf(const QString& path) {
@@ -503,6 +510,22 @@ TEST(CopyFailure, ReasonsNameWhatIsWrong) {
         test::FileSizeLimit limit(4096);
         EXPECT_EQ(ExplainCopyFailure({good, target, QString(), 0, 8192}),
                   QStringLiteral("the copy is incomplete: the disk may be full"));
+    }
+
+    // The beginning of a copy that SoX's mix is to follow cannot be written: the writer's own
+    // words, as for any copy it writes, and nothing of it is left.
+    {
+        Made carried;
+        carried.bits = 24;
+        carried.signal = [](int f, int c) { return Sine(f, c == 0 ? 440 : 660, 0.5); };
+        carried.before = Chunk("bext", Body("bext", 8000));
+        const FaithfulPlan plan =
+            PlanFaithfulCopy(box.MakeFile(QStringLiteral("carried.wav"), WavBytes(carried)));
+        ASSERT_EQ(plan.samples, CopySamples::SoxOutput);
+        test::FileSizeLimit limit(4096);
+        EXPECT_EQ(StartFaithfulCopy(plan, target),
+                  QStringLiteral("the copy could not be written: File too large"));
+        EXPECT_FALSE(QFile::exists(target));
     }
 
     // What the planner leaves to the plain reduction.

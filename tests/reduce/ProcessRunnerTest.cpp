@@ -88,7 +88,7 @@ TEST(ProcessRunner, ProgramsThatEndAtOnceGiveTheirStatusAndRestoreTheCaption) {
         ProgressRecorder bar;
         const RunOutcome outcome = test::RunToEnd({QString::fromUtf8(c.program), arguments,
                                                    QProcessEnvironment::systemEnvironment(), 0,
-                                                   &bar, QString::fromUtf8(c.text), 50, 2});
+                                                   &bar, QString::fromUtf8(c.text), 50, 2, {}});
         EXPECT_EQ(outcome.status, c.status)
             << c.program << " " << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(outcome.result, c.result) << c.program;
@@ -121,7 +121,8 @@ TEST(ProcessRunner, AProgramThatCannotStartReturnsItsErrorNumberAndLeavesTheBarA
                                                    &bar,
                                                    QStringLiteral("Processing: a.wav"),
                                                    50,
-                                                   2});
+                                                   2,
+                                                   {}});
         EXPECT_EQ(outcome.status, RunStatus::NotStarted) << c.program.toStdString();
         EXPECT_EQ(outcome.result, c.result) << c.program.toStdString();
         EXPECT_FALSE(outcome.errorLine.isEmpty()) << c.program.toStdString();
@@ -182,7 +183,8 @@ TEST(ProcessRunner, ALongWaitShowsTheNoticeAndRestoresTheCaption) {
                                                &bar,
                                                text,
                                                75,
-                                               4});
+                                               4,
+                                               {}});
     EXPECT_EQ(outcome.status, RunStatus::Succeeded);
     EXPECT_EQ(outcome.result, 0);
 
@@ -206,6 +208,20 @@ TEST(ProcessRunner, KillEndsTheProgram) {
         QTimer::singleShot(200, &wait, [&wait] { wait.Kill(); });
     });
     EXPECT_EQ(outcome.status, RunStatus::Killed);
+}
+
+// Standard output given a file goes to its end; without one it goes nowhere.
+TEST(ProcessRunner, StandardOutputIsAddedToTheFileGiven) {
+    test::Sandbox box;
+    const QString file = box.MakeFile(QStringLiteral("out.txt"), "kept\n");
+    RunRequest request;
+    request.program = QStringLiteral("sh");
+    request.arguments = {QStringLiteral("-c"), QStringLiteral("echo added")};
+    request.outputFile = file;
+    EXPECT_EQ(test::RunToEnd(request).status, RunStatus::Succeeded);
+    request.outputFile.clear();
+    EXPECT_EQ(test::RunToEnd(request).status, RunStatus::Succeeded);
+    EXPECT_EQ(test::ReadBytes(file), QByteArray("kept\nadded\n"));
 }
 
 }  // namespace
