@@ -355,8 +355,7 @@ CopyShape ShapeOf(const WavLayout& layout) {
     shape.head = CopyHead(layout, shape.frames, shape.audioBytes, before + after);
     shape.rf64 = shape.head.startsWith("RF64");
     shape.audioStart = shape.head.size() + before + 8;
-    shape.expectedBytes =
-        shape.audioStart + shape.audioBytes + (shape.audioBytes & 1) + after;
+    shape.expectedBytes = shape.audioStart + shape.audioBytes + (shape.audioBytes & 1) + after;
     return shape;
 }
 
@@ -389,8 +388,8 @@ bool WriteCopyStart(const WavLayout& layout, const CopyShape& shape, QFile& sour
 
 // The copy's end (the pad byte of odd audio, the carried chunks after it), then the check
 // that the copy has its full length.
-CopyWritten WriteCopyEnd(const WavLayout& layout, const CopyShape& shape, bool ok,
-                         QFile& source, QFile& out) {
+CopyWritten WriteCopyEnd(const WavLayout& layout, const CopyShape& shape, bool ok, QFile& source,
+                         QFile& out) {
     CopyWritten written;
     written.expectedBytes = shape.expectedBytes;
     if (ok && (shape.audioBytes & 1)) ok = out.write("\0", 1) == 1;
@@ -458,12 +457,12 @@ CopyWritten WriteFaithfulCopy(const FaithfulPlan& plan, const QString& finalPath
         // SoX added its mix after the copy's beginning: it must be every frame, no more.
         const qint64 mixed = QFile(finalPath).size() - shape.audioStart;
         if (mixed != shape.audioBytes) {
-            written.fault =
-                mixed < 0 ? QStringLiteral("the copy's beginning is missing")
-                          : QStringLiteral("the copy is incomplete: SoX wrote %1 of %2 sample "
-                                           "frames")
-                                .arg(mixed / layout.BytesPerSample())
-                                .arg(shape.frames);
+            written.fault = mixed < 0 ? QStringLiteral("the copy's beginning is missing")
+                                      : QStringLiteral(
+                                            "the copy is incomplete: SoX wrote %1 of %2 sample "
+                                            "frames")
+                                            .arg(mixed / layout.BytesPerSample())
+                                            .arg(shape.frames);
             return written;
         }
         if (!OpenCopy(plan, finalPath, QIODevice::Append, source, out, written)) return written;

@@ -277,9 +277,8 @@ void ReductionJob::Looked(int index, WorkTask& task) {
     }
     if (file->run) return;  // SoX is at work; its end goes on with the file
     StartSox(index,
-             faithful.faithful
-                 ? FaithfulSoxArguments(faithful, SoxOutputOf(*file))
-                 : file->plan.arguments,
+             faithful.faithful ? FaithfulSoxArguments(faithful, SoxOutputOf(*file))
+                               : file->plan.arguments,
              faithful.faithful ? &faithful : nullptr);
 }
 

@@ -85,12 +85,18 @@ QString NoSource() { return QStringLiteral("no such file"); }
 
 QString TargetDecision::Reason() const {
     switch (refusal) {
-        case Refusal::None: return QString();
-        case Refusal::NoSource: return target_reasons::NoSource();
-        case Refusal::SameName: return target_reasons::SameName();
-        case Refusal::ReplacesInput: return target_reasons::ReplacesInput();
-        case Refusal::ReplacesSource: return target_reasons::ReplacesSource();
-        case Refusal::Exists: return target_reasons::Exists();
+        case Refusal::None:
+            return QString();
+        case Refusal::NoSource:
+            return target_reasons::NoSource();
+        case Refusal::SameName:
+            return target_reasons::SameName();
+        case Refusal::ReplacesInput:
+            return target_reasons::ReplacesInput();
+        case Refusal::ReplacesSource:
+            return target_reasons::ReplacesSource();
+        case Refusal::Exists:
+            return target_reasons::Exists();
     }
     return QString();
 }
@@ -158,8 +164,8 @@ const std::vector<TargetDecision>& TargetRules::Decide() {
         const quint64 targetEntry = digestOf(target);
         const auto named =
             std::lower_bound(sourceNames.begin(), sourceNames.end(), RowDigest{targetEntry, -1});
-        const bool namesOwnSource = std::binary_search(sourceNames.begin(), sourceNames.end(),
-                                                       RowDigest{targetEntry, i});
+        const bool namesOwnSource =
+            std::binary_search(sourceNames.begin(), sourceNames.end(), RowDigest{targetEntry, i});
         if (named != sourceNames.end() && named->digest == targetEntry && !namesOwnSource &&
             mReducedStates[static_cast<size_t>(named->row)].id != source.id) {
             otherSource = true;

@@ -596,9 +596,9 @@ TEST(Cli, ANameThatIsNotTextIsReportedWithItsBytes) {
     // each is shown by its own bytes.
     box.MakeFile(QStringLiteral("list"), QByteArray("rec/bad\xfe.wav\nrec/bad\xff.wav\n"));
     const CliResult fromList = box.Run({QStringLiteral("--files-from"), QStringLiteral("list")});
-    const CliResult fromArguments = RunShell(
-        box, QStringLiteral("\"$CLI\" \"$(printf 'rec/bad\\376.wav')\" "
-                            "\"$(printf 'rec/bad\\377.wav')\""));
+    const CliResult fromArguments =
+        RunShell(box, QStringLiteral("\"$CLI\" \"$(printf 'rec/bad\\376.wav')\" "
+                                     "\"$(printf 'rec/bad\\377.wav')\""));
     for (const CliResult& twoNames : {fromList, fromArguments}) {
         EXPECT_EQ(twoNames.status, 1);
         ASSERT_EQ(twoNames.lines.size(), 2) << S(twoNames.lines.join(QLatin1Char('\n')));

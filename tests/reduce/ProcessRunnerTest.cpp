@@ -86,9 +86,15 @@ TEST(ProcessRunner, ProgramsThatEndAtOnceGiveTheirStatusAndRestoreTheCaption) {
         QStringList arguments;
         for (const char* argument : c.arguments) arguments.append(QString::fromUtf8(argument));
         ProgressRecorder bar;
-        const RunOutcome outcome = test::RunToEnd({QString::fromUtf8(c.program), arguments,
-                                                   QProcessEnvironment::systemEnvironment(), 0,
-                                                   &bar, QString::fromUtf8(c.text), 50, 2, {}});
+        const RunOutcome outcome = test::RunToEnd({QString::fromUtf8(c.program),
+                                                   arguments,
+                                                   QProcessEnvironment::systemEnvironment(),
+                                                   0,
+                                                   &bar,
+                                                   QString::fromUtf8(c.text),
+                                                   50,
+                                                   2,
+                                                   {}});
         EXPECT_EQ(outcome.status, c.status)
             << c.program << " " << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(outcome.result, c.result) << c.program;

@@ -268,8 +268,7 @@ TEST(TargetRules, AChangedSourceIsNotReplaced) {
         test::Sandbox box;
         const QString source = box.MakeWav(QStringLiteral("d/x.wav"), 2, 1.0);
         const QString copy = box.MakeFile(QStringLiteral("work/copy.wav"), "the copy");
-        TargetRules rules([&](int) { return source; }, [&](int) { return source; },
-                          WindowPolicy());
+        TargetRules rules([&](int) { return source; }, [&](int) { return source; }, WindowPolicy());
         rules.AddRow();
         ASSERT_TRUE(rules.Decide()[0].replacesOwnSource);
         ASSERT_EQ(rules.OwnSourcesReplaced(), 1);
@@ -359,9 +358,10 @@ TEST(TargetRules, TwoProcessesSavingIntoOneFolderNeverReplaceEachOther) {
         children[c] = ::fork();
         ASSERT_GE(children[c], 0);
         if (children[c] == 0) {
-            TargetRules rules([&](int row) { return sources.at(row); },
-                              [&](int row) { return TargetPath(out, fs::LastName(sources.at(row))); },
-                              CommandLinePolicy());
+            TargetRules rules(
+                [&](int row) { return sources.at(row); },
+                [&](int row) { return TargetPath(out, fs::LastName(sources.at(row))); },
+                CommandLinePolicy());
             for (int row = 0; row < sources.size(); ++row) rules.AddRow();
             rules.Decide();
             char byte = 1;
