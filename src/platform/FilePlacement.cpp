@@ -151,6 +151,25 @@ int CreateTemporary(int dirFd, const QString& name, QByteArray& tempName) {
     return -1;
 }
 
+// Moves a file to the free name in the folder in one step, never replacing what has it; 0,
+// EEXIST when the name is taken, or another errno (EXDEV: another file system; EINVAL or
+// ENOSYS: no such rename here).
+int RenameToFreeName(const QByteArray& path, int dirFd, const QByteArray& name) {
+#if defined(Q_OS_LINUX) && defined(SYS_renameat2)
+    constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+    if (::syscall(SYS_renameat2, AT_FDCWD, path.constData(), dirFd, name.constData(), kNoReplace) ==
+        0) {
+        return 0;
+    }
+    return errno;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(dirFd);
+    Q_UNUSED(name);
+    return ENOSYS;
+#endif
+}
+
 // Gives the finished temporary file the free name, never replacing what has it; 0, EEXIST
 // when the name is taken, or another errno.
 int LinkToFreeName(int dirFd, const QByteArray& tempName, const QByteArray& name) {
@@ -256,6 +275,42 @@ PlaceResult PlaceCopy(const QString& copy, const QString& source, const QString&
         }
     }
 
+    const mode_t newBits = haveSource ? (sourceStat.st_mode & 0666) : 0644;
+    if (mode == PlaceMode::NewName && takeCopy) {
+        // A copy that is ours to give up, on the target's file system, takes the free name in
+        // one step that never replaces what has it; its mode and time are set before, and
+        // without a deferred sync its data reaches the disk before its name does. Elsewhere
+        // (another file system, no such rename) it goes the long way below.
+        QStringList notCarried;
+        if (!haveSource || ::fchmod(in.Get(), newBits) != 0) AddOnce(notCarried, kPermissions);
+        if (haveSource) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStat.st_mtim};
+            if (::futimens(in.Get(), times) != 0) AddOnce(notCarried, kTime);
+        } else {
+            AddOnce(notCarried, kTime);
+        }
+        const int err = deferred != nullptr || ::fsync(in.Get()) == 0
+                            ? RenameToFreeName(Native(copy), dirFd.Get(), name)
+                            : errno;
+        if (err == 0) {
+            result.notCarried = notCarried;
+            if (deferred != nullptr) {
+                deferred->Add(folder);
+            } else if (::fsync(dirFd.Get()) != 0 && errno != EINVAL) {
+                result.status = PlaceResult::Status::Failed;
+                result.error = ErrorFromErrno(errno, folder).Description();
+                return result;
+            }
+            result.status = PlaceResult::Status::Placed;
+            return result;
+        }
+        if (err == EEXIST) {
+            result.status = PlaceResult::Status::NameTaken;
+            result.error = ErrorFromErrno(err, target).Description();
+            return result;
+        }
+    }
+
     QByteArray tempName;
     Fd out(CreateTemporary(dirFd.Get(), QFile::decodeName(name), tempName));
     if (!out.Valid()) return Failure(errno, target);
@@ -291,8 +346,9 @@ PlaceResult PlaceCopy(const QString& copy, const QString& source, const QString&
         }
         CopyXattrs(Native(target), out.Get(), result.notCarried);
     } else {
-        const mode_t bits = haveSource ? (sourceStat.st_mode & 0666) : 0644;
-        if (!haveSource || ::fchmod(out.Get(), bits) != 0) AddOnce(result.notCarried, kPermissions);
+        if (!haveSource || ::fchmod(out.Get(), newBits) != 0) {
+            AddOnce(result.notCarried, kPermissions);
+        }
     }
     if (haveSource) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStat.st_mtim};

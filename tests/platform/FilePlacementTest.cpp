@@ -196,9 +196,14 @@ TEST(FilePlacement, NewNamesAreTakenAtomicallyOrNotAtAll) {
     const QString broken = out + QStringLiteral("/broken.wav");
     ::symlink("/nonexistent", QFile::encodeName(broken).constData());
     const QStringList before = Entries(out);
-    for (const QString& taken : {file, link, broken}) {
-        const fs::PlaceResult result = fs::PlaceCopy(copy, source, taken, PlaceMode::NewName);
-        EXPECT_EQ(result.status, Status::NameTaken) << S(taken);
+    for (const bool takeCopy : {false, true}) {
+        for (const QString& taken : {file, link, broken}) {
+            const fs::PlaceResult result =
+                fs::PlaceCopy(copy, source, taken, PlaceMode::NewName, nullptr, takeCopy);
+            EXPECT_EQ(result.status, Status::NameTaken) << S(taken) << takeCopy;
+            // A copy given up but not placed stays where it was, whole.
+            EXPECT_EQ(test::ReadBytes(copy), QByteArray(8192, 'c'));
+        }
     }
     EXPECT_EQ(test::ReadBytes(file), QByteArray("someone's file"));
     EXPECT_EQ(test::ReadBytes(source), QByteArray("source"));
