@@ -23,7 +23,7 @@ QString ExtensionOf(const QString& path) {
 
 void DeleteTempFile(const QString& path) {
     try {
-        if (!fs::Remove(path)) fs::ForceRemove(path);
+        fs::ForceRemove(path);
     } catch (...) {
         // A temporary file that cannot be deleted simply stays.
     }

@@ -264,12 +264,13 @@ public:
         : mInputs(inputs),
           mNaming(options.keepNames ? OutputNaming::SourceName : OutputNaming::Reduced),
           mOutput(options.outputFolder),
-          mKeepFolders(options.keepFolders && !options.outputFolder.isEmpty()) {}
+          mKeepFolders(options.keepFolders && !options.outputFolder.isEmpty()),
+          mBase(QDir::currentPath()) {}
 
     int Count() const { return static_cast<int>(mInputs.files.size()); }
 
     TargetName Name(int i) const {
-        TargetName name = NameTargets({mInputs.files[i]}, mNaming, mOutput).front();
+        TargetName name = NameTarget(mInputs.files[i], mNaming, mOutput, mBase);
         const int origin = mInputs.origins[static_cast<size_t>(i)];
         if (!mKeepFolders || origin < 0) return name;
         const QChar separator = fs::Separator();
@@ -279,7 +280,7 @@ public:
         const qsizetype last = relative.lastIndexOf(separator);
         const QString targetFolder = last < 0 ? mOutput : TargetPath(mOutput, relative.left(last));
         name.targetShown = TargetPath(targetFolder, FileNameFromPath(name.target));
-        name.target = QDir::toNativeSeparators(QDir::current().absoluteFilePath(name.targetShown));
+        name.target = AbsolutePath(name.targetShown, mBase);
         return name;
     }
 
@@ -292,6 +293,7 @@ private:
     const OutputNaming mNaming;
     const QString mOutput;
     const bool mKeepFolders;
+    const QString mBase;  // the current folder: this program never changes it
 };
 
 // Shows the shared run on the console: the progress line as files start, a record per file

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <algorithm>
 
 #ifdef Q_OS_WIN
@@ -19,6 +21,7 @@
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #endif
 
@@ -81,13 +84,29 @@ quint64 PathNumber(const QString& path) {
 // they were looked up under and may renumber them later, so an inode number says nothing
 // there. Such a file is known by its resolved path instead, case folded, since the case
 // rules of a FUSE file system are not known either.
-bool OnFuse(const QByteArray& native) {
+// A file system on a block device (a disk, a partition) is never FUSE, and is asked once: a
+// long list would ask it of every file several times. Others (FUSE, tmpfs, ...) have device
+// numbers that a later mount may take again, so they are asked each time.
+bool OnFuse(const QByteArray& native, dev_t device) {
 #ifdef Q_OS_LINUX
+    static QMutex mutex;
+    static QSet<quint64> blockDevices;
+    const bool onBlockDevice = major(device) != 0;
+    if (onBlockDevice) {
+        const QMutexLocker lock(&mutex);
+        if (blockDevices.contains(static_cast<quint64>(device))) return false;
+    }
     struct statfs info {};
-    return ::statfs(native.constData(), &info) == 0 &&
-           static_cast<unsigned long>(info.f_type) == FUSE_SUPER_MAGIC;
+    if (::statfs(native.constData(), &info) != 0) return false;
+    const bool fuse = static_cast<unsigned long>(info.f_type) == FUSE_SUPER_MAGIC;
+    if (onBlockDevice && !fuse) {
+        const QMutexLocker lock(&mutex);
+        blockDevices.insert(static_cast<quint64>(device));
+    }
+    return fuse;
 #else
     Q_UNUSED(native);
+    Q_UNUSED(device);
     return false;
 #endif
 }
@@ -109,7 +128,7 @@ FileState FromStat(const struct stat& st, bool isLink, const QString& path, bool
     state.size = static_cast<qint64>(st.st_size);
     state.modifiedNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     const QByteArray native = QFile::encodeName(path);
-    if (!isLink && OnFuse(native)) {
+    if (!isLink && OnFuse(native, st.st_dev)) {
         // The entry itself: its folder resolved, its own name as it is.
         const QString resolved = followed ? Resolved(native)
                                           : Resolved(QFile::encodeName(FolderOf(path))) +

@@ -12,10 +12,6 @@ namespace quenlyte {
 
 namespace {
 
-QString Absolute(const QString& path) {
-    return QDir::toNativeSeparators(QDir::current().absoluteFilePath(path));
-}
-
 // The folder part of a path as written, with its last separator; "" for a bare name.
 QString FolderPart(const QString& path) {
     qsizetype last = path.lastIndexOf(fs::Separator());
@@ -50,21 +46,20 @@ QString TargetPath(const QString& folderText, const QString& fileName) {
     return fs::Join(folderText, fileName);
 }
 
-std::vector<TargetName> NameTargets(const QStringList& sources, OutputNaming naming,
-                                    const QString& outputFolder) {
-    std::vector<TargetName> names;
-    names.reserve(static_cast<size_t>(sources.size()));
-    for (const QString& shown : sources) {
-        TargetName name;
-        name.shown = shown;
-        name.source = Absolute(shown);
-        const QString fileName = OutputFileName(shown, naming);
-        const QString folder = outputFolder.isEmpty() ? FolderPart(shown) : outputFolder;
-        name.targetShown = folder.isEmpty() ? fileName : TargetPath(folder, fileName);
-        name.target = Absolute(name.targetShown);
-        names.push_back(std::move(name));
-    }
-    return names;
+QString AbsolutePath(const QString& path, const QString& base) {
+    return QDir::toNativeSeparators(QDir::isAbsolutePath(path) ? path : fs::Join(base, path));
+}
+
+TargetName NameTarget(const QString& shown, OutputNaming naming, const QString& outputFolder,
+                      const QString& base) {
+    TargetName name;
+    name.shown = shown;
+    name.source = AbsolutePath(shown, base);
+    const QString fileName = OutputFileName(shown, naming);
+    const QString folder = outputFolder.isEmpty() ? FolderPart(shown) : outputFolder;
+    name.targetShown = folder.isEmpty() ? fileName : TargetPath(folder, fileName);
+    name.target = AbsolutePath(name.targetShown, base);
+    return name;
 }
 
 namespace target_reasons {

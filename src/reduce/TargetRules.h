@@ -37,10 +37,14 @@ struct TargetName {
     QString targetShown;  // the target written as the source was
 };
 
-// Names the copy of every source: beside its source, or in outputFolder when that is not
-// empty, as x-reduced.wav or x.wav.
-std::vector<TargetName> NameTargets(const QStringList& sources, OutputNaming naming,
-                                    const QString& outputFolder);
+// A path made absolute: as it is when it is, else below base (an absolute folder, such as
+// the current one).
+QString AbsolutePath(const QString& path, const QString& base);
+
+// Names the copy of one source: beside it, or in outputFolder when that is not empty, as
+// x-reduced.wav or x.wav. Relative paths are taken from base (AbsolutePath).
+TargetName NameTarget(const QString& shown, OutputNaming naming, const QString& outputFolder,
+                      const QString& base);
 
 // Why a row is not saved, as the row and the command line's record show it.
 namespace target_reasons {
