@@ -151,18 +151,19 @@ int CreateTemporary(int dirFd, const QString& name, QByteArray& tempName) {
     return -1;
 }
 
-// Moves a file to the free name in the folder in one step, never replacing what has it; 0,
-// EEXIST when the name is taken, or another errno (EXDEV: another file system; EINVAL or
-// ENOSYS: no such rename here).
-int RenameToFreeName(const QByteArray& path, int dirFd, const QByteArray& name) {
+// Moves a file (path, relative to fromDir) to the free name in the folder in one step, never
+// replacing what has it; 0, EEXIST when the name is taken, or another errno (EXDEV: another
+// file system; EINVAL or ENOSYS: no such rename here).
+int RenameToFreeName(int fromDir, const QByteArray& path, int dirFd, const QByteArray& name) {
 #if defined(Q_OS_LINUX) && defined(SYS_renameat2)
     constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
-    if (::syscall(SYS_renameat2, AT_FDCWD, path.constData(), dirFd, name.constData(), kNoReplace) ==
+    if (::syscall(SYS_renameat2, fromDir, path.constData(), dirFd, name.constData(), kNoReplace) ==
         0) {
         return 0;
     }
     return errno;
 #else
+    Q_UNUSED(fromDir);
     Q_UNUSED(path);
     Q_UNUSED(dirFd);
     Q_UNUSED(name);
@@ -179,17 +180,10 @@ int LinkToFreeName(int dirFd, const QByteArray& tempName, const QByteArray& name
     }
     int err = errno;
     if (err == EEXIST) return err;
-        // File systems without hard links (FAT, exFAT): a rename that refuses to replace,
-        // else the name reserved with O_EXCL and the copy renamed over the reservation.
-#if defined(Q_OS_LINUX) && defined(SYS_renameat2)
-    constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
-    if (::syscall(SYS_renameat2, dirFd, tempName.constData(), dirFd, name.constData(),
-                  kNoReplace) == 0) {
-        return 0;
-    }
-    err = errno;
-    if (err == EEXIST) return err;
-#endif
+    // File systems without hard links (FAT, exFAT): a rename that refuses to replace,
+    // else the name reserved with O_EXCL and the copy renamed over the reservation.
+    err = RenameToFreeName(dirFd, tempName, dirFd, name);
+    if (err == 0 || err == EEXIST) return err;
     const int reserved =
         ::openat(dirFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (reserved < 0) return errno;
@@ -290,7 +284,7 @@ PlaceResult PlaceCopy(const QString& copy, const QString& source, const QString&
             AddOnce(notCarried, kTime);
         }
         const int err = deferred != nullptr || ::fsync(in.Get()) == 0
-                            ? RenameToFreeName(Native(copy), dirFd.Get(), name)
+                            ? RenameToFreeName(AT_FDCWD, Native(copy), dirFd.Get(), name)
                             : errno;
         if (err == 0) {
             result.notCarried = notCarried;
