@@ -171,6 +171,20 @@ int RenameToFreeName(int fromDir, const QByteArray& path, int dirFd, const QByte
 #endif
 }
 
+// The copy has its name: its folder entry goes on disk now, or with the deferred sync.
+PlaceResult Named(PlaceResult result, const QString& folder, int dirFd, DeferredSync* deferred) {
+    if (deferred != nullptr) {
+        deferred->Add(folder);
+    } else if (::fsync(dirFd) != 0 && errno != EINVAL) {
+        // The copy is in place; only its folder entry may not be on disk yet.
+        result.status = PlaceResult::Status::Failed;
+        result.error = ErrorFromErrno(errno, folder).Description();
+        return result;
+    }
+    result.status = PlaceResult::Status::Placed;
+    return result;
+}
+
 // Gives the finished temporary file the free name, never replacing what has it; 0, EEXIST
 // when the name is taken, or another errno.
 int LinkToFreeName(int dirFd, const QByteArray& tempName, const QByteArray& name) {
@@ -288,15 +302,7 @@ PlaceResult PlaceCopy(const QString& copy, const QString& source, const QString&
                             : errno;
         if (err == 0) {
             result.notCarried = notCarried;
-            if (deferred != nullptr) {
-                deferred->Add(folder);
-            } else if (::fsync(dirFd.Get()) != 0 && errno != EINVAL) {
-                result.status = PlaceResult::Status::Failed;
-                result.error = ErrorFromErrno(errno, folder).Description();
-                return result;
-            }
-            result.status = PlaceResult::Status::Placed;
-            return result;
+            return Named(result, folder, dirFd.Get(), deferred);
         }
         if (err == EEXIST) {
             result.status = PlaceResult::Status::NameTaken;
@@ -371,16 +377,7 @@ PlaceResult PlaceCopy(const QString& copy, const QString& source, const QString&
         return fail(errno, target);
     }
 
-    if (deferred != nullptr) {
-        deferred->Add(folder);
-    } else if (::fsync(dirFd.Get()) != 0 && errno != EINVAL) {
-        // The copy is in place; only its folder entry may not be on disk yet.
-        result.status = PlaceResult::Status::Failed;
-        result.error = ErrorFromErrno(errno, folder).Description();
-        return result;
-    }
-    result.status = PlaceResult::Status::Placed;
-    return result;
+    return Named(result, folder, dirFd.Get(), deferred);
 }
 
 #else  // Q_OS_WIN
