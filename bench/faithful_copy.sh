@@ -45,7 +45,7 @@ for round in $(seq 1 "$rounds"); do
     esac
   done
   rm -f "$work/copy.wav"
-  "$build/bench/faithful_copy_bench" "$work/long.wav" "$work/mix.wav" "$work/copy.wav"
+  "$build/bench/faithful_copy_bench" "$work/long.wav" "$work/copy.wav"
 done
 p="$(median "${plain[@]}")"
 s="$(median "${synced[@]}")"

@@ -10,30 +10,22 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: faithful_copy_bench SOURCE SOX_OUTPUT COPY\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: faithful_copy_bench SOURCE COPY\n");
         return 2;
     }
     using namespace quenlyte;
     const QString source = QString::fromLocal8Bit(argv[1]);
-    const QString soxOutput = QString::fromLocal8Bit(argv[2]);
-    const QString copy = QString::fromLocal8Bit(argv[3]);
+    const QString copy = QString::fromLocal8Bit(argv[2]);
     QElapsedTimer clock;
     clock.start();
     const FaithfulPlan plan = PlanFaithfulCopy(source);
     const double planned = clock.nsecsElapsed() / 1e9;
     RunOutcome outcome;
-    // A raw mix goes straight into the copy, after its beginning.
-    const bool intoCopy = plan.samples == CopySamples::SoxOutput;
-    const QString soxTo = intoCopy ? copy : soxOutput;
     if (plan.runSox) {
         RunRequest request;
         request.program = QStringLiteral("sox");
-        request.arguments = FaithfulSoxArguments(plan, soxTo);
-        if (intoCopy) {
-            if (!StartFaithfulCopy(plan, copy).isEmpty()) return 1;
-            request.outputFile = copy;
-        }
+        if (!PrepareFaithfulSox(plan, copy, request).isEmpty()) return 1;
         RunAndWait wait(request);
         if (wait.Start()) {
             QEventLoop loop;
@@ -43,7 +35,7 @@ int main(int argc, char** argv) {
         outcome = wait.Outcome();
     }
     const double soxDone = clock.nsecsElapsed() / 1e9;
-    const FaithfulResult result = FinishFaithfulCopy(plan, outcome, soxTo, copy);
+    const FaithfulResult result = FinishFaithfulCopy(plan, outcome, copy);
     const double written = clock.nsecsElapsed() / 1e9;
     std::printf("plan %.3f sox %.3f write %.3f %s %s\n", planned, soxDone - planned,
                 written - soxDone, result.verdict == Verdict::Failed ? "failed" : "ok",

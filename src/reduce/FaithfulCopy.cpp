@@ -314,13 +314,19 @@ CopySamples SoxSamples(const WavLayout& layout) {
     return plain ? CopySamples::SoxWav : CopySamples::SoxOutput;
 }
 
-QStringList FaithfulSoxArguments(const FaithfulPlan& plan, const QString& soxOutput) {
+namespace {
+
+// SoX's arguments for a plan that runs it, its copy at finalPath: the mix of every channel
+// as the copy itself (SoxWav), or as raw samples in the source's format to standard output
+// (SoxOutput). "-t wav" reads a WAV whatever its name ends with (.bwf); "--ignore-length"
+// reads an unfinished recording to its end.
+QStringList FaithfulSoxArguments(const FaithfulPlan& plan, const QString& finalPath) {
     QStringList arguments{QStringLiteral("--no-glob")};
     if (plan.layout.unfinished) arguments.append(QStringLiteral("--ignore-length"));
     if (plan.samples == CopySamples::SoxWav) {
         arguments << QStringLiteral("-t") << QStringLiteral("wav") << plan.source
                   << QStringLiteral("-t") << QStringLiteral("wav") << QStringLiteral("-c")
-                  << QStringLiteral("1") << QStringLiteral("--no-glob") << soxOutput;
+                  << QStringLiteral("1") << QStringLiteral("--no-glob") << finalPath;
         return arguments;
     }
     arguments << QStringLiteral("-t") << QStringLiteral("wav") << plan.source
@@ -330,8 +336,6 @@ QStringList FaithfulSoxArguments(const FaithfulPlan& plan, const QString& soxOut
               << QStringLiteral("1") << QStringLiteral("-");
     return arguments;
 }
-
-namespace {
 
 // The copy's shape: its header, the audio's length and where everything goes.
 struct CopyShape {
@@ -446,6 +450,14 @@ QString StartFaithfulCopy(const FaithfulPlan& plan, const QString& finalPath) {
     return reason;
 }
 
+QString PrepareFaithfulSox(const FaithfulPlan& plan, const QString& finalPath,
+                           RunRequest& request) {
+    request.arguments = FaithfulSoxArguments(plan, finalPath);
+    if (plan.samples != CopySamples::SoxOutput) return QString();
+    request.outputFile = finalPath;
+    return StartFaithfulCopy(plan, finalPath);
+}
+
 CopyWritten WriteFaithfulCopy(const FaithfulPlan& plan, const QString& finalPath) {
     const WavLayout& layout = plan.layout;
     const CopyShape shape = ShapeOf(layout);
@@ -491,24 +503,19 @@ CopyWritten WriteFaithfulCopy(const FaithfulPlan& plan, const QString& finalPath
 }
 
 FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& outcome,
-                                  const QString& soxOutput, const QString& finalPath) {
+                                  const QString& finalPath) {
     FaithfulResult result;
     result.note = plan.note;
     CopyFailureFacts failure;
     failure.source = plan.source;
     failure.target = finalPath;
     if (plan.runSox && !outcome.Succeeded()) {
-        failure.target = soxOutput;
         failure.soxError = outcome.errorLine;
-        if (!soxOutput.isEmpty()) failure.soxError.replace(soxOutput, QStringLiteral("the copy"));
+        failure.soxError.replace(finalPath, QStringLiteral("the copy"));
         result.reason = ExplainCopyFailure(failure);
     } else if (plan.samples == CopySamples::SoxWav) {
         // SoX wrote the copy itself: it must be one channel of the source's rate, format and
         // length, with a header that agrees with it.
-        if (soxOutput != finalPath) {
-            QFile::remove(finalPath);
-            QFile::rename(soxOutput, finalPath);
-        }
         const WavLayout copy = ReadWavLayout(finalPath);
         const WavLayout& source = plan.layout;
         const qint64 frames = copy.isWav ? copy.Frames() : -1;
@@ -542,7 +549,7 @@ FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& ou
                         continue;
                     }
                     QString text = line;
-                    text.replace(soxOutput, QStringLiteral("the copy"));
+                    text.replace(finalPath, QStringLiteral("the copy"));
                     warnings.append(text);
                 }
             }
@@ -553,7 +560,6 @@ FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& ou
             result.reason = WhyNotWritten(plan, finalPath, written);
         }
     }
-    if (plan.runSox && !soxOutput.isEmpty() && soxOutput != finalPath) DeleteTempFile(soxOutput);
     if (result.verdict == Verdict::Failed) DeleteTempFile(finalPath);
     return result;
 }

@@ -62,15 +62,13 @@ QString ChooseMix(FaithfulPlan& plan, const QString& mix);
 // itself (SoxWav) where that gives the same file as our writer, else raw (SoxOutput).
 CopySamples SoxSamples(const WavLayout& layout);
 
-// SoX's arguments for a plan that runs SoX: the mix of every channel, written as raw samples
-// in the source's format to SoX's standard output, which the caller adds to the copy after
-// its beginning (StartFaithfulCopy, then RunRequest::outputFile):
-//   --no-glob [--ignore-length] -t wav SRC -t raw -e ENC -b BITS -c 1 -
-// or, for SoxWav, as the copy itself at soxOutput:
-//   --no-glob [--ignore-length] -t wav SRC -t wav -c 1 --no-glob OUT.
-// "-t wav" reads a WAV whatever its name ends with (.bwf); "--ignore-length" reads an
-// unfinished recording to its end.
-QStringList FaithfulSoxArguments(const FaithfulPlan& plan, const QString& soxOutput);
+// Readies SoX's run for a plan that runs it, its copy at finalPath: the request's arguments
+// (the mix of every channel), and for SoxOutput the copy's beginning, with SoX's standard
+// output (the raw mix) added after it. For SoxWav, SoX writes the copy itself:
+//   --no-glob [--ignore-length] -t wav SRC -t wav -c 1 --no-glob COPY
+//   --no-glob [--ignore-length] -t wav SRC -t raw -e ENC -b BITS -c 1 -   (>> COPY)
+// Returns "" or why the copy could not be begun (it is then deleted).
+QString PrepareFaithfulSox(const FaithfulPlan& plan, const QString& finalPath, RunRequest& request);
 
 // For SoxOutput: writes the copy's beginning to finalPath (its header with the sizes the
 // full mix will have, the carried chunks before the audio, the data chunk's header), so that
@@ -101,10 +99,10 @@ struct FaithfulResult {
 };
 
 // After SoX ended (or at once when the plan runs no SoX, with a default outcome): writes the
-// copy, judges it and says why it failed. soxOutput is where SoX wrote (for SoxOutput, the
-// copy itself). Deletes soxOutput when it is another file, and finalPath when it failed.
+// copy at finalPath (where SoX wrote, after PrepareFaithfulSox), judges it and says why it
+// failed. Deletes the copy when it failed.
 FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& outcome,
-                                  const QString& soxOutput, const QString& finalPath);
+                                  const QString& finalPath);
 
 // The copy's header up to its carried chunks: RIFF or RF64 (with ds64), WAVE, fmt for one
 // channel in the source's header family, and fact for float. RF64 when the whole copy

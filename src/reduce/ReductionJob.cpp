@@ -47,7 +47,6 @@ struct ReductionJob::FileRun {
     FilePlan plan;
     FaithfulPlan faithful;
     bool looked = false;  // the look at the samples is done: faithful holds the plan
-    QString soxOutput;    // where SoX writes the faithful copy's mix: the copy, once started
     std::unique_ptr<RunAndWait> run;
     bool soxEnded = false;  // SoX ran and ended before the look was done
     RunOutcome soxOutcome;
@@ -223,20 +222,13 @@ void ReductionJob::Launch() {
     if (IsFaithfulSource(early.layout) && early.layout.channels > 1) {
         early.faithful = true;
         early.samples = SoxSamples(early.layout);
-        StartSox(index, FaithfulSoxArguments(early, SoxOutputOf(*file)), &early);
+        StartSox(index, &early);
         if (Find(index) != file) return;  // the copy could not be begun: the file failed
     }
     StartWork(
         index,
         [source = file->plan.source](WorkTask& task) { task.faithful = PlanFaithfulCopy(source); },
         [this](int at, WorkTask& task) { Looked(at, task); });
-}
-
-// Where SoX writes the faithful copy's mix: the copy itself, as a whole file (SoxWav) or as
-// its samples after the copy's beginning (SoxOutput).
-QString ReductionJob::SoxOutputOf(FileRun& file) {
-    file.soxOutput = file.plan.output;
-    return file.soxOutput;
 }
 
 void ReductionJob::Looked(int index, WorkTask& task) {
@@ -264,11 +256,7 @@ void ReductionJob::Looked(int index, WorkTask& task) {
             file->run->Kill();
             file->run.release()->deleteLater();
         }
-        if (!file->soxOutput.isEmpty()) {
-            DeleteTempFile(file->soxOutput);
-            file->soxOutput.clear();
-        }
-        WriteCopy(index, RunOutcome());
+        WriteCopy(index, RunOutcome());  // written anew over whatever SoX began
         return;
     }
     if (faithful.faithful && file->soxEnded) {
@@ -276,27 +264,22 @@ void ReductionJob::Looked(int index, WorkTask& task) {
         return;
     }
     if (file->run) return;  // SoX is at work; its end goes on with the file
-    StartSox(index,
-             faithful.faithful ? FaithfulSoxArguments(faithful, SoxOutputOf(*file))
-                               : file->plan.arguments,
-             faithful.faithful ? &faithful : nullptr);
+    StartSox(index, faithful.faithful ? &faithful : nullptr);
 }
 
-// Starts SoX for the file with the arguments: the faithful copy's mix (plan given), or (a
-// source this program does not walk) SoX's own copy as before. A raw mix goes straight
-// into the copy, after its beginning.
-void ReductionJob::StartSox(int index, const QStringList& arguments, const FaithfulPlan* plan) {
+// Starts SoX for the file: the faithful copy's mix (plan given), or (a source this program
+// does not walk) SoX's own copy as before.
+void ReductionJob::StartSox(int index, const FaithfulPlan* plan) {
     FileRun* file = Find(index);
     RunRequest request;
     request.program = mTool.program;
-    request.arguments = arguments;
-    if (plan != nullptr && plan->samples == CopySamples::SoxOutput) {
-        const QString fault = StartFaithfulCopy(*plan, file->plan.output);
+    request.arguments = file->plan.arguments;
+    if (plan != nullptr) {
+        const QString fault = PrepareFaithfulSox(*plan, file->plan.output, request);
         if (!fault.isEmpty()) {
             Fail(index, fault);
             return;
         }
-        request.outputFile = file->plan.output;
     }
     request.environment = mTool.environment;
     request.windowStyle = kNoWindow;
@@ -306,7 +289,7 @@ void ReductionJob::StartSox(int index, const QStringList& arguments, const Faith
         request.value = RoundHalfEven(mBar->Value());
         request.count = Count();
     }
-    emit SoxStarted(index, QStringList{mTool.program} + arguments);
+    emit SoxStarted(index, QStringList{mTool.program} + request.arguments);
     if (mStopped || Find(index) != file) return;
     file->run = std::make_unique<RunAndWait>(request);
     connect(file->run.get(), &RunAndWait::Ended, this,
@@ -325,8 +308,7 @@ void ReductionJob::WriteCopy(int index, const RunOutcome& outcome) {
         // SoX wrote the copy itself: judging it reads its header only, at once.
         WorkTask task;
         try {
-            task.result =
-                FinishFaithfulCopy(file->faithful, outcome, file->soxOutput, file->plan.output);
+            task.result = FinishFaithfulCopy(file->faithful, outcome, file->plan.output);
         } catch (const std::exception& error) {
             task.failure = QString::fromLocal8Bit(error.what());
         }
@@ -335,8 +317,9 @@ void ReductionJob::WriteCopy(int index, const RunOutcome& outcome) {
     }
     StartWork(
         index,
-        [plan = file->faithful, outcome, soxOutput = file->soxOutput, output = file->plan.output](
-            WorkTask& task) { task.result = FinishFaithfulCopy(plan, outcome, soxOutput, output); },
+        [plan = file->faithful, outcome, output = file->plan.output](WorkTask& task) {
+            task.result = FinishFaithfulCopy(plan, outcome, output);
+        },
         [this](int at, WorkTask& task) { Written(at, task); });
 }
 

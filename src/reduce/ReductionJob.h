@@ -125,8 +125,7 @@ private:
     void Launch();
     void DropCopies();
     void Looked(int index, WorkTask& task);
-    void StartSox(int index, const QStringList& arguments, const FaithfulPlan* plan);
-    QString SoxOutputOf(FileRun& file);
+    void StartSox(int index, const FaithfulPlan* plan);
     void SoxEnded(int index, const RunOutcome& outcome);
     void WriteCopy(int index, const RunOutcome& outcome);
     void Written(int index, WorkTask& task);

@@ -130,23 +130,16 @@ std::vector<double> ReadSamples(const QString& path, int* channels = nullptr) {
     return samples;
 }
 
-// Plans, runs the installed sox when the plan asks, and finishes the copy. A raw mix goes
-// straight into the copy, after its beginning, as the run does it.
-FaithfulResult Copy(const FaithfulPlan& plan, const QString& soxOutput, const QString& output) {
+// Runs the installed sox when the plan asks, as the run does, and finishes the copy.
+FaithfulResult Copy(const FaithfulPlan& plan, const QString& output) {
     RunOutcome outcome;
-    const bool intoCopy = plan.samples == CopySamples::SoxOutput;
-    const QString soxTo = intoCopy ? output : soxOutput;
     if (plan.runSox) {
         RunRequest request;
         request.program = QStringLiteral("sox");
-        request.arguments = FaithfulSoxArguments(plan, soxTo);
-        if (intoCopy) {
-            EXPECT_EQ(StartFaithfulCopy(plan, output), QString());
-            request.outputFile = output;
-        }
+        EXPECT_EQ(PrepareFaithfulSox(plan, output, request), QString());
         outcome = test::RunToEnd(request);
     }
-    return FinishFaithfulCopy(plan, outcome, soxTo, output);
+    return FinishFaithfulCopy(plan, outcome, output);
 }
 
 QByteArray DataOf(const QString& path) {
@@ -251,7 +244,7 @@ TEST(FaithfulCopy, EachKindOfSourceGetsItsBestOneChannelCopy) {
         const FaithfulPlan plan = PlanFaithfulCopy(source);
         ASSERT_TRUE(plan.faithful);
         EXPECT_EQ(plan.runSox, c.runsSox);
-        const FaithfulResult result = Copy(plan, soxOutput, output);
+        const FaithfulResult result = Copy(plan, output);
 
         EXPECT_EQ(result.verdict, c.warning[0] ? Verdict::Warning : Verdict::Reduced)
             << S(result.reason);
@@ -330,8 +323,7 @@ TEST(FaithfulCopy, CarriedChunksLeaveACopyEveryReaderTakes) {
         const QString output = box.Path(QStringLiteral("copy.wav"));
         const FaithfulPlan plan = PlanFaithfulCopy(source);
         EXPECT_EQ(plan.runSox, mix);
-        ASSERT_EQ(Copy(plan, box.Path(QStringLiteral("mix.raw")), output).verdict,
-                  Verdict::Reduced);
+        ASSERT_EQ(Copy(plan, output).verdict, Verdict::Reduced);
 
         QString info;
         EXPECT_EQ(test::RunProgram(QStringLiteral("sox"), {QStringLiteral("--i"), output}, &info),
@@ -432,7 +424,7 @@ TEST(FaithfulCopy, AShortExtensibleHeaderGivesAPlainOne) {
     ASSERT_TRUE(plan.faithful);
     EXPECT_TRUE(plan.layout.extensible);
     const QString output = box.Path(QStringLiteral("copy.wav"));
-    ASSERT_EQ(Copy(plan, box.Path(QStringLiteral("mix.raw")), output).verdict, Verdict::Reduced);
+    ASSERT_EQ(Copy(plan, output).verdict, Verdict::Reduced);
     const WavLayout copy = ReadWavLayout(output);
     EXPECT_EQ(copy.formatTag, 1);
     EXPECT_FALSE(copy.extensible);
@@ -460,7 +452,7 @@ TEST(FaithfulCopy, AnRf64SourceIsReadInFull) {
     EXPECT_EQ(plan.layout.Frames(), 1000);
     EXPECT_EQ(plan.look.choice, MixChoice::Identical);
     const QString output = box.Path(QStringLiteral("copy.wav"));
-    EXPECT_EQ(Copy(plan, QString(), output).verdict, Verdict::Reduced);
+    EXPECT_EQ(Copy(plan, output).verdict, Verdict::Reduced);
     EXPECT_EQ(test::SampleFrames(output), 1000);
 }
 
@@ -637,7 +629,7 @@ TEST(FaithfulCopyLarge, ACopyOverFourGigabytesIsRf64WithEveryFrame) {
     const FaithfulPlan plan = PlanFaithfulCopy(source);
     ASSERT_EQ(plan.look.choice, MixChoice::Identical);
     const QString output = box.Path(QStringLiteral("copy.wav"));
-    ASSERT_EQ(Copy(plan, QString(), output).verdict, Verdict::Reduced);
+    ASSERT_EQ(Copy(plan, output).verdict, Verdict::Reduced);
     const WavLayout copy = ReadWavLayout(output);
     EXPECT_TRUE(copy.rf64);
     EXPECT_EQ(copy.Frames(), frames);
