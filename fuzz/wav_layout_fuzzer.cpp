@@ -8,7 +8,6 @@
 #include "reduce/CopyFailure.h"
 #include "reduce/FileReduction.h"
 #include "reduce/WavChunks.h"
-#include "reduce/WavHeader.h"
 
 using namespace quenlyte;
 
@@ -57,12 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         end = chunk.offset + chunk.size;
     }
 
-    // The facts the reduction judges copies by are the walker's.
-    const WavFacts facts = ReadWavFacts(path);
-    FUZZ_CHECK(facts.isWav == layout.isWav && facts.channels == layout.channels);
-    FUZZ_CHECK(facts.dataLength == layout.dataLength && facts.unfinished == layout.unfinished);
-    FUZZ_CHECK(facts.Frames(false) == layout.Frames());
-    if (facts.AgreesWithLength()) {
+    // A header that agrees with the file's length ends the RIFF chunk at the file's end.
+    if (layout.AgreesWithLength()) {
         FUZZ_CHECK(layout.dataOffset + layout.dataLength <= layout.riffEnd + 1);
         FUZZ_CHECK(layout.riffEnd == length);
     }
@@ -70,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString copy = fuzz::ScratchPath("copy.wav");
     const FilePlan plan = PlanReduction(path, copy);
     FUZZ_CHECK(plan.refusal.isEmpty());
-    FUZZ_CHECK(plan.rescue == facts.Unfinished());
+    FUZZ_CHECK(plan.rescue == layout.Unfinished());
     FUZZ_CHECK(plan.arguments.contains(QStringLiteral("--ignore-length")) == plan.rescue);
 
     // A failed copy of it always has a reason, and one that names the header's fault.

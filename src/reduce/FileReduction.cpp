@@ -5,7 +5,7 @@
 
 #include "base/Paths.h"
 #include "platform/FileSystem.h"
-#include "reduce/WavHeader.h"
+#include "reduce/WavChunks.h"
 
 namespace quenlyte {
 
@@ -40,14 +40,14 @@ QString ForPerson(QString text, const QString& output) {
 
 // Why the copy SoX wrote is not a whole one-channel copy of the source; empty when it is.
 QString CopyFault(const FilePlan& job) {
-    const WavFacts copy = ReadWavFacts(job.output);
+    const WavLayout copy = ReadWavLayout(job.output);
     if (!copy.isWav || !copy.AgreesWithLength()) return kIncompleteCopy;
     if (copy.channels != 1) return QStringLiteral("the copy does not have one channel");
-    const WavFacts source = ReadWavFacts(job.source);
+    const WavLayout source = ReadWavLayout(job.source);
     if (!source.isWav) return QString();
     if (copy.rate != source.rate) return QStringLiteral("the copy's sample rate differs");
     if (source.FramesCountable() && copy.FramesCountable() &&
-        copy.Frames(false) != source.Frames(job.rescue)) {
+        copy.Frames() != (job.rescue ? source.FramesToEnd() : source.Frames())) {
         return kIncompleteCopy;
     }
     return QString();
@@ -66,7 +66,7 @@ FilePlan PlanReduction(const QString& source, const QString& output) {
     job.output = output;
     job.refusal = Refusal(source);
     if (!job.refusal.isEmpty()) return job;
-    job.rescue = ReadWavFacts(source).Unfinished();
+    job.rescue = ReadWavLayout(source).Unfinished();
     job.arguments = SoxArguments(source, output);
     // SoX's per-file option, just before the file it applies to: read to the end of the file.
     if (job.rescue) job.arguments.insert(1, QStringLiteral("--ignore-length"));

@@ -65,7 +65,19 @@ struct WavLayout {
     // PCM or float samples whose frames can be counted from bytes.
     bool FramesCountable() const;
     int BytesPerSample() const { return channels > 0 ? blockAlign / channels : 0; }
+    // Sample frames a reader finds: the audio the header counts (as much of it as the file
+    // holds); -1 when frames cannot be counted.
     qint64 Frames() const { return FramesCountable() ? dataLength / blockAlign : -1; }
+    // Sample frames from the data chunk's start to the end of the file (an unfinished
+    // recording read to its end).
+    qint64 FramesToEnd() const { return FramesCountable() ? dataAvailable / blockAlign : -1; }
+    // An unfinished recording (see unfinished); a finished file is never one.
+    bool Unfinished() const { return isWav && unfinished; }
+    // The header and the file's length agree: the RIFF chunk ends exactly at the end of the
+    // file and holds all the audio it counts.
+    bool AgreesWithLength() const {
+        return isWav && riffComplete && trailingBytes == 0 && !truncated && !unfinished;
+    }
 };
 
 // Walks the file at path. Never reads the audio; reads at most the chunk headers and the

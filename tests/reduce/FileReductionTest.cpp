@@ -9,7 +9,7 @@
 
 #include "ReduceTestSupport.h"
 #include "reduce/FileReduction.h"
-#include "reduce/WavHeader.h"
+#include "reduce/WavChunks.h"
 #include "support/TestSupport.h"
 
 namespace quenlyte {
@@ -167,7 +167,8 @@ TEST(FileReduction, ACopyThatIsNotWholeFailsAndIsDeleted) {
 
 TEST(WavHeader, ReadsTheFactsOfExtensibleAndForeignFiles) {
     test::Sandbox box;
-    const WavFacts wide = ReadWavFacts(box.MakeWav(QStringLiteral("wide.wav"), 6, 0.5, 24, 48000));
+    const WavLayout wide =
+        ReadWavLayout(box.MakeWav(QStringLiteral("wide.wav"), 6, 0.5, 24, 48000));
     EXPECT_TRUE(wide.isWav);
     EXPECT_EQ(wide.channels, 6);
     EXPECT_EQ(wide.rate, 48000);
@@ -175,11 +176,11 @@ TEST(WavHeader, ReadsTheFactsOfExtensibleAndForeignFiles) {
     EXPECT_TRUE(wide.FramesCountable());
     EXPECT_TRUE(wide.AgreesWithLength());
     EXPECT_FALSE(wide.Unfinished());
-    EXPECT_EQ(wide.Frames(false), 24000);
+    EXPECT_EQ(wide.Frames(), 24000);
 
     for (const QByteArray& bytes : {QByteArray(), QByteArray("RIFF"), QByteArray(100, 'x'),
                                     QByteArray("RIFF\x04\x00\x00\x00WAVE", 12)}) {
-        EXPECT_FALSE(ReadWavFacts(box.MakeFile(QStringLiteral("odd.wav"), bytes)).isWav);
+        EXPECT_FALSE(ReadWavLayout(box.MakeFile(QStringLiteral("odd.wav"), bytes)).isWav);
     }
 }
 
