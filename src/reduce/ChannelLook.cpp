@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -23,6 +25,13 @@ double Db(double ratio) { return 20.0 * std::log10(ratio); }
 bool IsFloatFormat(int format) {
     const int subtype = format & SF_FORMAT_SUBMASK;
     return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+}
+
+// Samples that 16 bits hold exactly.
+bool IsShortFormat(int format) {
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    return subtype == SF_FORMAT_PCM_16 || subtype == SF_FORMAT_PCM_S8 ||
+           subtype == SF_FORMAT_PCM_U8;
 }
 
 void Decide(ChannelLook& look, bool identical) {
@@ -76,13 +85,15 @@ ChannelLook LookAtChannels(const QString& path, qint64 expectedFrames) {
     // Integer samples are read as 32-bit integers (exact for 32 bits and less, and quicker
     // than doubles), float samples as doubles (exact, unclipped).
     std::vector<double> block(look.isFloat ? static_cast<size_t>(kBlockFrames) * n : 0);
-    std::vector<int> ints(look.isFloat ? 0 : static_cast<size_t>(kBlockFrames) * n);
+    std::vector<int> ints(look.isFloat || (IsShortFormat(info.format) && n == 2)
+                              ? 0
+                              : static_cast<size_t>(kBlockFrames) * n);
     std::vector<double> squares(n, 0.0);
     std::vector<double> peaks(n, 0.0);
     double mixSquares = 0;
     bool identical = n > 1;
-    const double unit = look.isFloat ? 1.0 : 1.0 / 2147483648.0;
-    const double scale = unit / n;
+    double unit = look.isFloat ? 1.0 : 1.0 / 2147483648.0;
+    double scale = unit / n;
     auto scan = [&](const auto* frame, sf_count_t got) {
         for (sf_count_t f = 0; f < got; ++f, frame += n) {
             double sum = 0;
@@ -123,14 +134,44 @@ ChannelLook LookAtChannels(const QString& path, qint64 expectedFrames) {
             differs |= static_cast<quint32>(frame[0] ^ frame[1]);
         }
     };
+    // Two channels of 16 bits or fewer: read as 16-bit samples (no conversion in libsndfile)
+    // and summed in integers, exact and quick; the sums of a block cannot overflow.
+    std::vector<short> shorts(IsShortFormat(info.format) && n == 2 ? 2 * kBlockFrames : 0);
+    const bool stereoShorts = !shorts.empty();
+    auto scanStereoShorts = [&](const short* frame, sf_count_t got) {
+        qint64 sum0 = 0, sum1 = 0, mixSum = 0;
+        int max0 = 0, max1 = 0;
+        int changes = 0;
+        for (sf_count_t f = 0; f < got; ++f) {
+            const int left = frame[2 * f];
+            const int right = frame[2 * f + 1];
+            max0 = std::max(max0, std::abs(left));
+            max1 = std::max(max1, std::abs(right));
+            sum0 += left * left;
+            sum1 += right * right;
+            const qint64 mix = left + right;
+            mixSum += mix * mix;
+            changes |= left ^ right;
+        }
+        peak0 = std::max<qint64>(peak0, max0);
+        peak1 = std::max<qint64>(peak1, max1);
+        square0 += static_cast<double>(sum0);
+        square1 += static_cast<double>(sum1);
+        mixSquares += static_cast<double>(mixSum) * (scale * scale);
+        differs |= static_cast<quint32>(changes);
+    };
+    if (stereoShorts) unit = 1.0 / 32768.0, scale = unit / n;
     const bool stereoInts = !look.isFloat && n == 2;
     for (;;) {
-        const sf_count_t got = look.isFloat ? sf_readf_double(file, block.data(), kBlockFrames)
-                                            : sf_readf_int(file, ints.data(), kBlockFrames);
+        const sf_count_t got = look.isFloat   ? sf_readf_double(file, block.data(), kBlockFrames)
+                               : stereoShorts ? sf_readf_short(file, shorts.data(), kBlockFrames)
+                                              : sf_readf_int(file, ints.data(), kBlockFrames);
         if (got <= 0) break;
         look.frames += got;
         if (look.isFloat) {
             scan(block.data(), got);
+        } else if (stereoShorts) {
+            scanStereoShorts(shorts.data(), got);
         } else if (stereoInts) {
             scanStereo(ints.data(), got);
         } else {

@@ -206,6 +206,8 @@ TEST(FaithfulCopy, EachKindOfSourceGetsItsBestOneChannelCopy) {
          "the channels were identical: nothing was lost", "", ""},
         {"left only", made(2, 16, [](int f, int c) { return c ? 0.0 : Sine(f, 440, 1.0); }),
          kExactChannel0, false, "channel 2 was silent: the copy is channel 1", "", ""},
+        {"left only, 8 bit", made(2, 8, [](int f, int c) { return c ? 0.0 : Sine(f, 440, 0.8); }),
+         kExactChannel0, false, "channel 2 was silent: the copy is channel 1", "", ""},
         {"right only, -80 dBFS noise left",
          made(2, 24, [](int f, int c) { return c ? Sine(f, 440, 0.9) : Noise(f, 1e-4); }),
          kExactChannel1, false, "channel 1 was silent: the copy is channel 2", "", ""},
