@@ -36,6 +36,11 @@ private:
     QHash<quint64, Entry> mFolders;  // one open folder per device
 };
 
+// Sends what is written of the file at path on its way to the disk, without waiting for it
+// (Linux; elsewhere nothing): a sync later then finds less to write. Errors are ignored, as
+// the sync that follows reports them.
+void StartWriteback(const QString& path);
+
 enum class PlaceMode {
     NewName,  // the name must be free: created atomically, never replacing anything
     Replace,  // whatever has the name is replaced whole (a link: the link, not its file)

@@ -9,6 +9,7 @@
 #include "base/Paths.h"
 #include "base/ProgressView.h"
 #include "base/SharedRoutines.h"
+#include "platform/FilePlacement.h"
 #include "platform/FileSystem.h"
 #include "platform/Random.h"
 #include "reduce/FaithfulCopy.h"
@@ -23,6 +24,8 @@ constexpr int kNoWindow = 0;
 // Copies waiting for the disk (each is synced to it) may pile up to this many per job before
 // no new SoX starts; the copying threads are as many as the jobs.
 constexpr int kCopiesPerJob = 4;
+// How often the copies SoX is writing are sent on to the disk.
+constexpr int kWritebackMilliseconds = 100;
 }  // namespace
 
 QString DrawOutputPath(const QString& folder, const QString& extension, IRandom& random) {
@@ -99,6 +102,8 @@ ReductionJob::ReductionJob(SourceList sources, int jobs, TargetRules* rules,
       mDone(static_cast<size_t>(mSources.count), false) {
     mCopying.setMaxThreadCount(mJobs);
     mWorkers.setMaxThreadCount(mJobs);
+    mWriteback.setInterval(kWritebackMilliseconds);
+    connect(&mWriteback, &QTimer::timeout, this, &ReductionJob::StartWriteback);
 }
 
 ReductionJob::~ReductionJob() {
@@ -108,7 +113,20 @@ ReductionJob::~ReductionJob() {
 void ReductionJob::Start() {
     if (mStarted) return;
     mStarted = true;
+    if (mRules != nullptr && mRules->Policy().deferSync) mWriteback.start();
     AdvanceLater();
+}
+
+void ReductionJob::StartWriteback() {
+    QStringList copies;
+    for (const std::unique_ptr<FileRun>& file : mRunning) {
+        if (file->run && !file->plan.output.isEmpty()) copies.append(file->plan.output);
+    }
+    if (copies.isEmpty()) return;
+    // On a copying thread: sending pages to the disk may wait for room in its queue.
+    mCopying.start([copies] {
+        for (const QString& copy : copies) fs::StartWriteback(copy);
+    });
 }
 
 void ReductionJob::AdvanceLater() {
@@ -494,6 +512,7 @@ void ReductionJob::Saved(int index, const SaveOutcome& saved) {
 // Every file is done (or the run stopped): the saved copies are put on disk before the end
 // is told.
 void ReductionJob::End() {
+    mWriteback.stop();
     if (mRules != nullptr) mSyncError = mRules->Finish();
     mEnded = true;
     emit Ended();

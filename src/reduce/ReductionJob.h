@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -170,6 +171,10 @@ private:
     bool mAdvancing = false;
     bool mAgain = false;
     bool mAdvanceQueued = false;
+    // While SoX writes copies whose sync waits for the end, what they hold so far is sent
+    // to the disk now and then, so the sync at the end has little left to wait for.
+    QTimer mWriteback;
+    void StartWriteback();
     QThreadPool mWorkers;  // looks at sources and writes copies
     QThreadPool mCopying;  // saves copies at their targets; last, so its threads finish
                            // before the rest goes
