@@ -1,6 +1,7 @@
 #include "reduce/ReductionJob.h"
 
 #include <QPointer>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <utility>
@@ -26,6 +27,10 @@ constexpr int kNoWindow = 0;
 constexpr int kCopiesPerJob = 4;
 // How often the copies SoX is writing are sent on to the disk.
 constexpr int kWritebackMilliseconds = 100;
+// When as many SoX run as there are cores, a source this small is looked at, and its copy
+// saved, on the run's own thread: no core is free for other threads to gain by, and handing
+// such short work over and back costs more than the work.
+constexpr qint64 kInlineBytes = 1024 * 1024;
 }  // namespace
 
 QString DrawOutputPath(const QString& folder, const QString& extension, IRandom& random) {
@@ -95,6 +100,7 @@ ReductionJob::ReductionJob(SourceList sources, int jobs, TargetRules* rules,
     : QObject(parent),
       mSources(std::move(sources)),
       mJobs(std::max(jobs, 1)),
+      mInline(mJobs >= QThread::idealThreadCount()),
       mRules(rules),
       mTool(tool),
       mToolError(toolError),
@@ -229,24 +235,28 @@ void ReductionJob::Launch() {
         Judge(index, plan, notRun);
         return;
     }
-    // The look at the source reads every sample: a worker does it. Most sources with more
-    // than one channel need SoX's mix, so SoX starts at once beside the look (another core)
-    // and is stopped when the look finds it is not needed.
+    // The look at the source reads every sample: a worker does it (a small file's look stays
+    // here, see kInlineBytes). Most sources with more than one channel need SoX's mix, so
+    // SoX starts at once beside a worker's look (another core) and is stopped when the look
+    // finds it is not needed.
     FileRun* file = running.get();
     mRunning.push_back(std::move(running));
-    FaithfulPlan early;
-    early.source = file->plan.source;
-    early.layout = ReadWavLayout(early.source);
-    if (IsFaithfulSource(early.layout) && early.layout.channels > 1) {
-        early.faithful = true;
-        early.samples = SoxSamples(early.layout);
-        StartSox(index, &early);
-        if (Find(index) != file) return;  // the copy could not be begun: the file failed
+    const bool here = Small(index);
+    if (!here) {
+        FaithfulPlan early;
+        early.source = file->plan.source;
+        early.layout = ReadWavLayout(early.source);
+        if (IsFaithfulSource(early.layout) && early.layout.channels > 1) {
+            early.faithful = true;
+            early.samples = SoxSamples(early.layout);
+            StartSox(index, &early);
+            if (Find(index) != file) return;  // the copy could not be begun: the file failed
+        }
     }
     StartWork(
         index,
         [source = file->plan.source](WorkTask& task) { task.faithful = PlanFaithfulCopy(source); },
-        [this](int at, WorkTask& task) { Looked(at, task); });
+        [this](int at, WorkTask& task) { Looked(at, task); }, here);
 }
 
 void ReductionJob::Looked(int index, WorkTask& task) {
@@ -322,23 +332,14 @@ void ReductionJob::StartSox(int index, const FaithfulPlan* plan) {
 // The faithful copy is written (and judged) by a worker: it reads and writes every sample.
 void ReductionJob::WriteCopy(int index, const RunOutcome& outcome) {
     FileRun* file = Find(index);
-    if (file->faithful.samples == CopySamples::SoxWav) {
-        // SoX wrote the copy itself: judging it reads its header only, at once.
-        WorkTask task;
-        try {
-            task.result = FinishFaithfulCopy(file->faithful, outcome, file->plan.output);
-        } catch (const std::exception& error) {
-            task.failure = QString::fromLocal8Bit(error.what());
-        }
-        Written(index, task);
-        return;
-    }
+    // A copy SoX wrote itself is judged by its header alone: at once, as a small file's is.
+    const bool here = file->faithful.samples == CopySamples::SoxWav || Small(index);
     StartWork(
         index,
         [plan = file->faithful, outcome, output = file->plan.output](WorkTask& task) {
             task.result = FinishFaithfulCopy(plan, outcome, output);
         },
-        [this](int at, WorkTask& task) { Written(at, task); });
+        [this](int at, WorkTask& task) { Written(at, task); }, here);
 }
 
 void ReductionJob::Written(int index, WorkTask& task) {
@@ -395,11 +396,15 @@ std::unique_ptr<ReductionJob::FileRun> ReductionJob::Take(int index) {
     return nullptr;
 }
 
+bool ReductionJob::Small(int index) const {
+    const qint64 size = mOutcomes.at(index).sizeBefore;
+    return mInline && size >= 0 && size <= kInlineBytes;
+}
+
 void ReductionJob::StartWork(int index, std::function<void(WorkTask&)> work,
-                             std::function<void(int, WorkTask&)> done) {
+                             std::function<void(int, WorkTask&)> done, bool here) {
     auto task = std::make_shared<WorkTask>();
-    QPointer<ReductionJob> job(this);
-    mWorkers.start([job, index, task, work = std::move(work), done = std::move(done)] {
+    auto guarded = [task, work = std::move(work)] {
         try {
             work(*task);
         } catch (const std::exception& error) {
@@ -407,6 +412,15 @@ void ReductionJob::StartWork(int index, std::function<void(WorkTask&)> work,
         } catch (...) {
             task->failure = QStringLiteral("an unexpected error");
         }
+    };
+    if (here) {
+        guarded();
+        done(index, *task);
+        return;
+    }
+    QPointer<ReductionJob> job(this);
+    mWorkers.start([job, index, task, guarded = std::move(guarded), done = std::move(done)] {
+        guarded();
         QMetaObject::invokeMethod(
             job,
             [job, index, task, done] {
@@ -470,6 +484,16 @@ void ReductionJob::Place(int index, const QString& copy) {
         outcome.copy = copy;
         mOutputs.remove(copy);
         mDone[index] = true;
+        return;
+    }
+    const TargetDecision& decision = mRules->Decisions().at(index);
+    if (Small(index) && mRules->Policy().deferSync && !decision.replacesOwnSource &&
+        !decision.replacesOther) {
+        // A small copy that takes a new name, synced at the end: a rename, done here.
+        const SaveOutcome saved = mRules->Save(index, copy, true);
+        DeleteTempFile(copy);
+        mOutputs.remove(copy);
+        Saved(index, saved);
         return;
     }
     auto task = std::make_shared<CopyTask>();

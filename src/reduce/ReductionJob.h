@@ -133,8 +133,12 @@ private:
     void Fail(int index, const QString& reason);
     FileRun* Find(int index);
     std::unique_ptr<FileRun> Take(int index);
+    // Whether the file's short work stays on this thread (see kInlineBytes).
+    bool Small(int index) const;
+    // Runs a file's work on a worker, or on this thread when here is set; done follows on
+    // this thread with its result (what the work threw is its failure).
     void StartWork(int index, std::function<void(WorkTask&)> work,
-                   std::function<void(int, WorkTask&)> done);
+                   std::function<void(int, WorkTask&)> done, bool here = false);
     void Judge(int index, const FilePlan& plan, const RunOutcome& outcome);
     void Place(int index, const QString& copy);
     void CopyEnded(int index);
@@ -145,6 +149,7 @@ private:
 
     const SourceList mSources;
     const int mJobs;
+    const bool mInline;  // small files' short work stays on this thread (see kInlineBytes)
     TargetRules* const mRules;
     const PreparedTool mTool;
     const QString mToolError;
