@@ -31,16 +31,6 @@ const QString kAcl = QStringLiteral("ACL");
 const QString kXattrs = QStringLiteral("extended attributes");
 const QString kTime = QStringLiteral("modification time");
 
-// A copy whose sync is deferred is sent on its way to the disk now, without waiting: the
-// sync at the end then finds little left to write, and the writing overlaps the run.
-void SendToDisk(int fd) {
-#ifdef Q_OS_LINUX
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-    Q_UNUSED(fd);
-#endif
-}
-
 PlaceResult Failure(int err, const QString& path) {
     PlaceResult result;
     result.status = PlaceResult::Status::Failed;
@@ -227,7 +217,7 @@ void StartWriteback(const QString& path) {
     // Read-only is enough to start the writing of a file's pages.
     const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    SendToDisk(fd);
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     ::close(fd);
 #else
     Q_UNUSED(path);
@@ -319,7 +309,6 @@ PlaceResult PlaceCopy(const QString& copy, const QString& source, const QString&
         } else {
             AddOnce(notCarried, kTime);
         }
-        if (deferred != nullptr) SendToDisk(in.Get());
         const int err = deferred != nullptr || ::fsync(in.Get()) == 0
                             ? RenameToFreeName(AT_FDCWD, Native(copy), dirFd.Get(), name)
                             : errno;
@@ -385,7 +374,6 @@ PlaceResult PlaceCopy(const QString& copy, const QString& source, const QString&
     if ((deferred == nullptr || replacesFile) && ::fsync(out.Get()) != 0) {
         return fail(errno, target);
     }
-    if (deferred != nullptr && !replacesFile) SendToDisk(out.Get());
     if (const int err = out.Close(); err != 0) return fail(err, target);
 
     if (mode == PlaceMode::NewName) {

@@ -124,7 +124,7 @@ void ReductionJob::Start() {
 }
 
 void ReductionJob::StartWriteback() {
-    QStringList copies;
+    QStringList copies = std::exchange(mSavedUnsent, {});
     for (const std::unique_ptr<FileRun>& file : mRunning) {
         if (file->run && !file->plan.output.isEmpty()) copies.append(file->plan.output);
     }
@@ -526,6 +526,7 @@ void ReductionJob::Saved(int index, const SaveOutcome& saved) {
         return;
     }
     mOutcomes[index].copy = mRules->Target(index);
+    if (mWriteback.isActive()) mSavedUnsent.append(mOutcomes[index].copy);
     if (!saved.note.isEmpty()) {
         QString& note = mOutcomes[index].note;
         note = note.isEmpty() ? saved.note : note + QStringLiteral("; ") + saved.note;

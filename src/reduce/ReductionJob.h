@@ -177,8 +177,10 @@ private:
     bool mAgain = false;
     bool mAdvanceQueued = false;
     // While SoX writes copies whose sync waits for the end, what they hold so far is sent
-    // to the disk now and then, so the sync at the end has little left to wait for.
+    // to the disk now and then, as are the copies saved since, by a copying thread: the
+    // sync at the end has little left to wait for.
     QTimer mWriteback;
+    QStringList mSavedUnsent;
     void StartWriteback();
     QThreadPool mWorkers;  // looks at sources and writes copies
     QThreadPool mCopying;  // saves copies at their targets; last, so its threads finish
