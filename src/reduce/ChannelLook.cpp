@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <QStringList>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -68,6 +71,73 @@ void Decide(ChannelLook& look, bool identical) {
         return;
     }
     look.choice = MixChoice::Mix;
+}
+
+// The sums of a block of two-channel 16-bit frames, exact.
+struct StereoSums {
+    qint64 squares[2] = {0, 0};
+    qint64 mixSquares = 0;  // of left + right
+    int peaks[2] = {0, 0};  // the largest magnitude
+    bool differ = false;    // a frame whose channels differ
+};
+
+StereoSums SumStereoShorts(const short* frame, qint64 frames) {
+    StereoSums sums;
+    qint64 cross = 0;  // of left * right: (l + r)^2 = l^2 + r^2 + 2 l r
+    qint64 f = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Four frames at a time: each 32-bit lane holds one frame. Products of 16-bit samples
+    // fit 32 bits; they are summed in 64 bits.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lowHalves = _mm_set1_epi32(0xFFFF);
+    __m128i most = _mm_set1_epi16(std::numeric_limits<short>::min());
+    __m128i least = _mm_set1_epi16(std::numeric_limits<short>::max());
+    __m128i differ = zero;
+    __m128i sumLeft = zero, sumRight = zero, sumCross = zero;
+    auto widen = [&zero](__m128i products, bool isSigned) {
+        const __m128i high = isSigned ? _mm_srai_epi32(products, 31) : zero;
+        return _mm_add_epi64(_mm_unpacklo_epi32(products, high), _mm_unpackhi_epi32(products, high));
+    };
+    for (; f + 4 <= frames; f += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + 2 * f));
+        most = _mm_max_epi16(most, v);
+        least = _mm_min_epi16(least, v);
+        const __m128i left = _mm_and_si128(v, lowHalves);  // each lane: [left, 0]
+        const __m128i right = _mm_srli_epi32(v, 16);       // each lane: [right, 0]
+        differ = _mm_or_si128(differ, _mm_xor_si128(left, right));
+        sumLeft = _mm_add_epi64(sumLeft, widen(_mm_madd_epi16(left, left), false));
+        sumRight = _mm_add_epi64(sumRight, widen(_mm_madd_epi16(right, right), false));
+        sumCross = _mm_add_epi64(sumCross, widen(_mm_madd_epi16(left, right), true));
+    }
+    alignas(16) qint64 lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sumLeft);
+    sums.squares[0] = lanes[0] + lanes[1];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sumRight);
+    sums.squares[1] = lanes[0] + lanes[1];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sumCross);
+    cross = lanes[0] + lanes[1];
+    alignas(16) short highs[8];
+    alignas(16) short lows[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), most);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), least);
+    for (int lane = 0; lane < 8; ++lane) {
+        int& peak = sums.peaks[lane % 2];
+        peak = std::max({peak, static_cast<int>(highs[lane]), -static_cast<int>(lows[lane])});
+    }
+    sums.differ = _mm_movemask_epi8(_mm_cmpeq_epi8(differ, zero)) != 0xFFFF;
+#endif
+    for (; f < frames; ++f) {
+        const int left = frame[2 * f];
+        const int right = frame[2 * f + 1];
+        sums.peaks[0] = std::max(sums.peaks[0], std::abs(left));
+        sums.peaks[1] = std::max(sums.peaks[1], std::abs(right));
+        sums.squares[0] += left * left;
+        sums.squares[1] += right * right;
+        cross += left * right;
+        sums.differ = sums.differ || left != right;
+    }
+    sums.mixSquares = sums.squares[0] + sums.squares[1] + 2 * cross;
+    return sums;
 }
 
 }  // namespace
@@ -139,26 +209,13 @@ ChannelLook LookAtChannels(const QString& path, qint64 expectedFrames) {
     std::vector<short> shorts(IsShortFormat(info.format) && n == 2 ? 2 * kBlockFrames : 0);
     const bool stereoShorts = !shorts.empty();
     auto scanStereoShorts = [&](const short* frame, sf_count_t got) {
-        qint64 sum0 = 0, sum1 = 0, mixSum = 0;
-        int max0 = 0, max1 = 0;
-        int changes = 0;
-        for (sf_count_t f = 0; f < got; ++f) {
-            const int left = frame[2 * f];
-            const int right = frame[2 * f + 1];
-            max0 = std::max(max0, std::abs(left));
-            max1 = std::max(max1, std::abs(right));
-            sum0 += left * left;
-            sum1 += right * right;
-            const qint64 mix = left + right;
-            mixSum += mix * mix;
-            changes |= left ^ right;
-        }
-        peak0 = std::max<qint64>(peak0, max0);
-        peak1 = std::max<qint64>(peak1, max1);
-        square0 += static_cast<double>(sum0);
-        square1 += static_cast<double>(sum1);
-        mixSquares += static_cast<double>(mixSum) * (scale * scale);
-        differs |= static_cast<quint32>(changes);
+        const StereoSums sums = SumStereoShorts(frame, got);
+        peak0 = std::max<qint64>(peak0, sums.peaks[0]);
+        peak1 = std::max<qint64>(peak1, sums.peaks[1]);
+        square0 += static_cast<double>(sums.squares[0]);
+        square1 += static_cast<double>(sums.squares[1]);
+        mixSquares += static_cast<double>(sums.mixSquares) * (scale * scale);
+        if (sums.differ) differs = 1;
     };
     if (stereoShorts) unit = 1.0 / 32768.0, scale = unit / n;
     const bool stereoInts = !look.isFloat && n == 2;

@@ -458,6 +458,57 @@ TEST(FaithfulCopy, AnRf64SourceIsReadInFull) {
     EXPECT_EQ(test::SampleFrames(output), 1000);
 }
 
+// Two channels of 16 bits are summed exactly, four frames at a time and the rest one by one:
+// the extreme samples, a frame count that is no multiple of four, one differing frame
+// among equal ones.
+TEST(ChannelLook, SumsTwoChannelsOf16BitsExactly) {
+    test::Sandbox box;
+    using Frames = std::vector<std::pair<int, int>>;
+    auto fileOf = [&box](const char* name, const Frames& frames) {
+        Made m;
+        m.frames = static_cast<int>(frames.size());
+        m.signal = [frames](int f, int c) {
+            return (c ? frames[f].second : frames[f].first) / 32768.0;
+        };
+        return box.MakeFile(QString::fromUtf8(name), WavBytes(m));
+    };
+    Frames mixed;
+    const int edges[] = {-32768, 32767, -32767, 0, 1, -1};
+    for (int f = 0; f < 4413; ++f) {
+        const int left = f < 36 ? edges[f % 6] : ((f * 7919) % 65536) - 32768;
+        const int right = f < 36 ? edges[(f / 6) % 6] : ((f * 104729) % 65536) - 32768;
+        mixed.push_back({left, right});
+    }
+    const ChannelLook look = LookAtChannels(fileOf("mixed.wav", mixed));
+    long double squares[2] = {0, 0}, mix = 0;
+    int peaks[2] = {0, 0};
+    for (const auto& [left, right] : mixed) {
+        peaks[0] = std::max(peaks[0], std::abs(left));
+        peaks[1] = std::max(peaks[1], std::abs(right));
+        squares[0] += static_cast<long double>(left) * left;
+        squares[1] += static_cast<long double>(right) * right;
+        mix += static_cast<long double>(left + right) * (left + right) / 4;
+    }
+    const double n = static_cast<double>(mixed.size());
+    ASSERT_EQ(look.frames, static_cast<qint64>(mixed.size()));
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(look.peak[c], peaks[c] / 32768.0) << c;
+        EXPECT_NEAR(look.rms[c], std::sqrt(static_cast<double>(squares[c]) / n) / 32768.0, 1e-12);
+    }
+    EXPECT_NEAR(look.mixRms, std::sqrt(static_cast<double>(mix) / n) / 32768.0, 1e-12);
+
+    // Equal channels are identical, the extremes included; one differing frame, among the
+    // first four or the last (summed on its own), is not.
+    Frames same;
+    for (const auto& frame : mixed) same.push_back({frame.first, frame.first});
+    EXPECT_EQ(LookAtChannels(fileOf("same.wav", same)).choice, MixChoice::Identical);
+    for (const size_t at : {size_t{1}, same.size() - 1}) {
+        Frames one = same;
+        one[at].second = one[at].first == 0 ? 1 : 0;
+        EXPECT_NE(LookAtChannels(fileOf("one.wav", one)).choice, MixChoice::Identical) << at;
+    }
+}
+
 TEST(CopyFailure, ReasonsNameWhatIsWrong) {
     test::Sandbox box;
     Made m;
