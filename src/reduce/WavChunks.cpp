@@ -129,7 +129,8 @@ QString LooksLike(const QByteArray& b) {
 WavLayout ReadWavLayout(const QString& path) {
     WavLayout layout;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return layout;
+    // The walk reads a few headers here and there: unbuffered, it reads just those bytes.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return layout;
     layout.fileLength = file.size();
     const QByteArray head = file.read(16);
     const bool riff = head.startsWith("RIFF");
