@@ -54,6 +54,9 @@ bool AsciiLocale() {
 int main(int argc, char* argv[]) {
     std::atexit(DieOfSignal);
     quenlyte::cli::SetAsciiOnly(AsciiLocale());
+    // The toolkit's own event loop, not GLib's: it costs less for each SoX started and
+    // ended, and the command line has no desktop parts that need GLib's.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quenlyte"));
     QCoreApplication::setOrganizationName(QStringLiteral("Brennwick"));
