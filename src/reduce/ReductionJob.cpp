@@ -58,6 +58,10 @@ struct ReductionJob::FileRun {
     std::unique_ptr<RunAndWait> run;
     bool soxEnded = false;  // SoX ran and ended before the look was done
     RunOutcome soxOutcome;
+    // A small file's look, done while it waited to start (see kInlineBytes).
+    std::shared_ptr<WorkTask> lookedAhead;
+    // Its SoX has ended: its job is free for the next file while its copy is finished.
+    bool jobFreed = false;
 };
 
 // Work of one file done on a worker thread; its result is read on this thread once done.
@@ -206,6 +210,13 @@ void ReductionJob::PlanAhead() {
                 mOutputs.insert(output);
             }
             running->plan = PlanReduction(source, output);
+            // A small file is looked at now, while SoX works on others, so that it starts
+            // the moment a job is free.
+            if (Small(index) && !mTool.program.isEmpty()) {
+                running->lookedAhead = std::make_shared<WorkTask>();
+                RunGuarded([&source](WorkTask& task) { task.faithful = PlanFaithfulCopy(source); },
+                           *running->lookedAhead);
+            }
         }
         mPlanned.push_back(std::move(running));
     }
@@ -214,7 +225,10 @@ void ReductionJob::PlanAhead() {
 // Another SoX may start: a file is planned, a job and room for its copy are free, and the
 // run was not stopped.
 bool ReductionJob::MayStart() const {
-    return !mPlanned.empty() && static_cast<int>(mRunning.size()) < mJobs &&
+    const auto freed = std::count_if(mRunning.begin(), mRunning.end(),
+                                     [](const std::unique_ptr<FileRun>& file) { return file->jobFreed; });
+    const auto busy = static_cast<int>(mRunning.size()) - static_cast<int>(freed);
+    return !mPlanned.empty() && busy < mJobs &&
            static_cast<int>(mCopies.size()) < kCopiesPerJob * mJobs && !mStopped;
 }
 
@@ -241,6 +255,11 @@ void ReductionJob::Launch() {
     // finds it is not needed.
     FileRun* file = running.get();
     mRunning.push_back(std::move(running));
+    if (file->lookedAhead) {
+        const std::shared_ptr<WorkTask> task = std::move(file->lookedAhead);
+        Looked(index, *task);
+        return;
+    }
     const bool here = Small(index);
     if (!here) {
         FaithfulPlan early;
@@ -401,18 +420,20 @@ bool ReductionJob::Small(int index) const {
     return mInline && size >= 0 && size <= kInlineBytes;
 }
 
+void ReductionJob::RunGuarded(const std::function<void(WorkTask&)>& work, WorkTask& task) {
+    try {
+        work(task);
+    } catch (const std::exception& error) {
+        task.failure = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        task.failure = QStringLiteral("an unexpected error");
+    }
+}
+
 void ReductionJob::StartWork(int index, std::function<void(WorkTask&)> work,
                              std::function<void(int, WorkTask&)> done, bool here) {
     auto task = std::make_shared<WorkTask>();
-    auto guarded = [task, work = std::move(work)] {
-        try {
-            work(*task);
-        } catch (const std::exception& error) {
-            task->failure = QString::fromLocal8Bit(error.what());
-        } catch (...) {
-            task->failure = QStringLiteral("an unexpected error");
-        }
-    };
+    auto guarded = [task, work = std::move(work)] { RunGuarded(work, *task); };
     if (here) {
         guarded();
         done(index, *task);
@@ -442,6 +463,12 @@ void ReductionJob::SoxEnded(int index, const RunOutcome& outcome) {
         return;
     }
     if (file->faithful.faithful) {
+        if (mJobs > 1) {
+            // The next file's SoX starts first; this file's copy is finished after.
+            file->jobFreed = true;
+            Advance();
+            if (mStopped || Find(index) == nullptr) return;
+        }
         WriteCopy(index, outcome);
         return;
     }

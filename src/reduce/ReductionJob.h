@@ -135,6 +135,8 @@ private:
     std::unique_ptr<FileRun> Take(int index);
     // Whether the file's short work stays on this thread (see kInlineBytes).
     bool Small(int index) const;
+    // Runs a file's work; what it throws becomes the task's failure.
+    static void RunGuarded(const std::function<void(WorkTask&)>& work, WorkTask& task);
     // Runs a file's work on a worker, or on this thread when here is set; done follows on
     // this thread with its result (what the work threw is its failure).
     void StartWork(int index, std::function<void(WorkTask&)> work,
