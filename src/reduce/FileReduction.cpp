@@ -66,7 +66,8 @@ FilePlan PlanReduction(const QString& source, const QString& output) {
     job.output = output;
     job.refusal = Refusal(source);
     if (!job.refusal.isEmpty()) return job;
-    job.rescue = ReadWavLayout(source).Unfinished();
+    job.layout = ReadWavLayout(source);
+    job.rescue = job.layout.Unfinished();
     job.arguments = SoxArguments(source, output);
     // SoX's per-file option, just before the file it applies to: read to the end of the file.
     if (job.rescue) job.arguments.insert(1, QStringLiteral("--ignore-length"));

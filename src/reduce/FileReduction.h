@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "reduce/ProcessRunner.h"
+#include "reduce/WavChunks.h"
 
 namespace quenlyte {
 
@@ -20,6 +21,8 @@ struct FilePlan {
     // An unfinished recording whose header counts less audio than the file holds: SoX reads
     // it to the end of the file.
     bool rescue = false;
+    // The source's chunks as the plan found them.
+    WavLayout layout;
 };
 
 // Looks at the source (its kind, its name, its WAV header) and plans SoX's run.

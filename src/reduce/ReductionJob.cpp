@@ -264,7 +264,7 @@ void ReductionJob::Launch() {
     if (!here) {
         FaithfulPlan early;
         early.source = file->plan.source;
-        early.layout = ReadWavLayout(early.source);
+        early.layout = file->plan.layout;
         if (IsFaithfulSource(early.layout) && early.layout.channels > 1) {
             early.faithful = true;
             early.samples = SoxSamples(early.layout);

@@ -11,8 +11,8 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
     // The caption comes from text(); a format without placeholders also keeps the toolkit
     // from repainting at once for every percent the value moves.
     setFormat(QString());
-    // A run tells the bar of every file, often far faster than a screen shows: the changes
-    // are painted at most once a frame.
+    // A run tells the bar of every file, often far faster than a person can read: the
+    // changes are painted at most once a frame of the bar (kFrameMilliseconds).
     mFrame.setSingleShot(true);
     mFrame.setInterval(kFrameMilliseconds);
     connect(&mFrame, &QTimer::timeout, this, [this] {

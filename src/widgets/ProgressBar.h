@@ -23,7 +23,9 @@ public:
     QString text() const override { return mText; }
 
 private:
-    static constexpr int kFrameMilliseconds = 16;
+    // A frame of the bar: a change is shown within it. Painting more often costs the run
+    // time (the styled bar takes about half a millisecond) and shows nothing a person reads.
+    static constexpr int kFrameMilliseconds = 40;
     void PaintSoon();
 
     double mValue = 0;
