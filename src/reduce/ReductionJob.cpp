@@ -249,33 +249,30 @@ void ReductionJob::Launch() {
         Judge(index, plan, notRun);
         return;
     }
-    // The look at the source reads every sample: a worker does it (a small file's look stays
-    // here, see kInlineBytes). Most sources with more than one channel need SoX's mix, so
-    // SoX starts at once beside a worker's look (another core) and is stopped when the look
-    // finds it is not needed.
     FileRun* file = running.get();
     mRunning.push_back(std::move(running));
+    // A small file was looked at while it was planned (see kInlineBytes).
     if (file->lookedAhead) {
         const std::shared_ptr<WorkTask> task = std::move(file->lookedAhead);
         Looked(index, *task);
         return;
     }
-    const bool here = Small(index);
-    if (!here) {
-        FaithfulPlan early;
-        early.source = file->plan.source;
-        early.layout = file->plan.layout;
-        if (IsFaithfulSource(early.layout) && early.layout.channels > 1) {
-            early.faithful = true;
-            early.samples = SoxSamples(early.layout);
-            StartSox(index, &early);
-            if (Find(index) != file) return;  // the copy could not be begun: the file failed
-        }
+    // The look at the source reads every sample: a worker does it. Most sources with more
+    // than one channel need SoX's mix, so SoX starts at once beside the look (another core)
+    // and is stopped when the look finds it is not needed.
+    FaithfulPlan early;
+    early.source = file->plan.source;
+    early.layout = file->plan.layout;
+    if (IsFaithfulSource(early.layout) && early.layout.channels > 1) {
+        early.faithful = true;
+        early.samples = SoxSamples(early.layout);
+        StartSox(index, &early);
+        if (Find(index) != file) return;  // the copy could not be begun: the file failed
     }
     StartWork(
         index,
         [source = file->plan.source](WorkTask& task) { task.faithful = PlanFaithfulCopy(source); },
-        [this](int at, WorkTask& task) { Looked(at, task); }, here);
+        [this](int at, WorkTask& task) { Looked(at, task); });
 }
 
 void ReductionJob::Looked(int index, WorkTask& task) {
