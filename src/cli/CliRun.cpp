@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <csignal>
+#include <exception>
+#include <thread>
 #include <vector>
 
 #include "base/Paths.h"
@@ -458,19 +460,44 @@ int AllowedJobs(int asked, QString& why) {
 
 }  // namespace
 
+namespace {
+// Runs work on a thread of its own and waits for it. Reading a long list and looking at
+// every input is a burst of work; the scheduler holds such a burst against the thread that
+// did it for a long while, and this thread goes on to start every SoX, which must happen at
+// once when a SoX ends. What the work throws is thrown here.
+template <typename Work>
+void RunAside(Work&& work) {
+    std::exception_ptr failure;
+    std::thread aside([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    aside.join();
+    if (failure) std::rethrow_exception(failure);
+}
+}  // namespace
+
 RunEnd RunCommandLine(const CliOptions& options, const Environment& environment,
                       bool pipeSignalWasIgnored) {
     StderrDialogs dialogs;
     QStringList paths = options.paths;
     RawNames raw = options.rawPaths;
-    if (!options.filesFrom.isEmpty()) {
-        QString error;
-        if (!ReadPathList(options.filesFrom, options.nulSeparated, paths, raw, error)) {
-            WriteError(error);
-            return {2, 0};
+    Inputs inputs;
+    QString listError;
+    RunAside([&] {
+        if (!options.filesFrom.isEmpty() &&
+            !ReadPathList(options.filesFrom, options.nulSeparated, paths, raw, listError)) {
+            return;
         }
+        inputs = ExpandInputs(paths, raw, dialogs);
+    });
+    if (!listError.isEmpty()) {
+        WriteError(listError);
+        return {2, 0};
     }
-    const Inputs inputs = ExpandInputs(paths, raw, dialogs);
     paths.clear();
     const Namer names(options, inputs);
     TargetPolicy policy;
@@ -481,8 +508,10 @@ RunEnd RunCommandLine(const CliOptions& options, const Environment& environment,
     TargetRules rules(
         sourceOf, [&names](int row) { return names.Name(row).target; }, policy);
     rules.Reserve(names.Count());
-    for (int i = 0; i < names.Count(); ++i) rules.AddRow();
-    rules.Decide();
+    RunAside([&] {
+        for (int i = 0; i < names.Count(); ++i) rules.AddRow();
+        rules.Decide();
+    });
     Console console(!options.quiet && isatty(fileno(stderr)) != 0);
     Records records(options, inputs, console);
     const auto ended = [&](int status) -> RunEnd {
