@@ -152,18 +152,21 @@ ChannelLook LookAtChannels(const QString& path, qint64 expectedFrames) {
     look.isFloat = IsFloatFormat(info.format);
     look.peak.assign(n, 0.0);
     look.rms.assign(n, 0.0);
-    // Integer samples are read as 32-bit integers (exact for 32 bits and less, and quicker
-    // than doubles), float samples as doubles (exact, unclipped).
-    std::vector<double> block(look.isFloat ? static_cast<size_t>(kBlockFrames) * n : 0);
-    std::vector<int> ints(look.isFloat || (IsShortFormat(info.format) && n == 2)
-                              ? 0
-                              : static_cast<size_t>(kBlockFrames) * n);
+    // Float samples are read as doubles (exact, unclipped); two channels of 16 bits or fewer
+    // as 16-bit samples (no conversion in libsndfile, summed exactly in integers); other
+    // integer samples as 32-bit integers (exact for 32 bits and less, quicker than doubles).
+    const bool stereoShorts = !look.isFloat && n == 2 && IsShortFormat(info.format);
+    const size_t blockSamples = static_cast<size_t>(kBlockFrames) * n;
+    std::vector<double> block(look.isFloat ? blockSamples : 0);
+    std::vector<short> shorts(stereoShorts ? blockSamples : 0);
+    std::vector<int> ints(!look.isFloat && !stereoShorts ? blockSamples : 0);
     std::vector<double> squares(n, 0.0);
     std::vector<double> peaks(n, 0.0);
     double mixSquares = 0;
     bool identical = n > 1;
-    double unit = look.isFloat ? 1.0 : 1.0 / 2147483648.0;
-    double scale = unit / n;
+    // Full scale in the units read.
+    const double unit = look.isFloat ? 1.0 : stereoShorts ? 1.0 / 32768.0 : 1.0 / 2147483648.0;
+    const double scale = unit / n;
     auto scan = [&](const auto* frame, sf_count_t got) {
         for (sf_count_t f = 0; f < got; ++f, frame += n) {
             double sum = 0;
@@ -204,10 +207,6 @@ ChannelLook LookAtChannels(const QString& path, qint64 expectedFrames) {
             differs |= static_cast<quint32>(frame[0] ^ frame[1]);
         }
     };
-    // Two channels of 16 bits or fewer: read as 16-bit samples (no conversion in libsndfile)
-    // and summed in integers, exact and quick; the sums of a block cannot overflow.
-    std::vector<short> shorts(IsShortFormat(info.format) && n == 2 ? 2 * kBlockFrames : 0);
-    const bool stereoShorts = !shorts.empty();
     auto scanStereoShorts = [&](const short* frame, sf_count_t got) {
         const StereoSums sums = SumStereoShorts(frame, got);
         peak0 = std::max<qint64>(peak0, sums.peaks[0]);
@@ -217,7 +216,6 @@ ChannelLook LookAtChannels(const QString& path, qint64 expectedFrames) {
         mixSquares += static_cast<double>(sums.mixSquares) * (scale * scale);
         if (sums.differ) differs = 1;
     };
-    if (stereoShorts) unit = 1.0 / 32768.0, scale = unit / n;
     const bool stereoInts = !look.isFloat && n == 2;
     for (;;) {
         const sf_count_t got = look.isFloat   ? sf_readf_double(file, block.data(), kBlockFrames)

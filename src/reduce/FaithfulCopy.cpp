@@ -214,9 +214,13 @@ bool IsFaithfulSource(const WavLayout& layout) {
 }
 
 FaithfulPlan PlanFaithfulCopy(const QString& source) {
+    return PlanFaithfulCopy(source, ReadWavLayout(source));
+}
+
+FaithfulPlan PlanFaithfulCopy(const QString& source, const WavLayout& walked) {
     FaithfulPlan plan;
     plan.source = source;
-    plan.layout = ReadWavLayout(source);
+    plan.layout = walked;
     const WavLayout& layout = plan.layout;
     if (!IsFaithfulSource(layout)) return plan;  // as before: SoX tries, and says why it cannot
     plan.faithful = true;

@@ -51,6 +51,8 @@ bool IsFaithfulSource(const WavLayout& layout);
 // Walks the source's chunks and looks at its samples once (libsndfile), then decides.
 // Starts no process.
 FaithfulPlan PlanFaithfulCopy(const QString& source);
+// The same for a source whose chunks were walked already (ReadWavLayout).
+FaithfulPlan PlanFaithfulCopy(const QString& source, const WavLayout& walked);
 
 // Puts the person's choice of mix in place of the plan's own: "auto" keeps the plan,
 // "average" mixes every channel, "left", "right" or a channel's number (from 1) takes that

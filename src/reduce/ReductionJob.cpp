@@ -113,7 +113,7 @@ ReductionJob::ReductionJob(SourceList sources, int jobs, TargetRules* rules,
     mCopying.setMaxThreadCount(mJobs);
     mWorkers.setMaxThreadCount(mJobs);
     mWriteback.setInterval(kWritebackMilliseconds);
-    connect(&mWriteback, &QTimer::timeout, this, &ReductionJob::StartWriteback);
+    connect(&mWriteback, &QTimer::timeout, this, &ReductionJob::SendCopiesToDisk);
 }
 
 ReductionJob::~ReductionJob() {
@@ -127,7 +127,7 @@ void ReductionJob::Start() {
     AdvanceLater();
 }
 
-void ReductionJob::StartWriteback() {
+void ReductionJob::SendCopiesToDisk() {
     QStringList copies = std::exchange(mSavedUnsent, {});
     for (const std::unique_ptr<FileRun>& file : mRunning) {
         if (file->run && !file->plan.output.isEmpty()) copies.append(file->plan.output);
@@ -214,8 +214,12 @@ void ReductionJob::PlanAhead() {
             // the moment a job is free.
             if (Small(index) && !mTool.program.isEmpty()) {
                 running->lookedAhead = std::make_shared<WorkTask>();
-                RunGuarded([&source](WorkTask& task) { task.faithful = PlanFaithfulCopy(source); },
-                           *running->lookedAhead);
+                const FilePlan& plan = running->plan;
+                RunGuarded(
+                    [&plan](WorkTask& task) {
+                        task.faithful = PlanFaithfulCopy(plan.source, plan.layout);
+                    },
+                    *running->lookedAhead);
             }
         }
         mPlanned.push_back(std::move(running));
@@ -271,7 +275,9 @@ void ReductionJob::Launch() {
     }
     StartWork(
         index,
-        [source = file->plan.source](WorkTask& task) { task.faithful = PlanFaithfulCopy(source); },
+        [source = file->plan.source, layout = file->plan.layout](WorkTask& task) {
+            task.faithful = PlanFaithfulCopy(source, layout);
+        },
         [this](int at, WorkTask& task) { Looked(at, task); });
 }
 
@@ -362,8 +368,7 @@ void ReductionJob::Written(int index, WorkTask& task) {
     std::unique_ptr<FileRun> file = Take(index);
     if (!file) return;
     if (!task.failure.isEmpty()) {
-        DeleteTempFile(file->plan.output);
-        mOutputs.remove(file->plan.output);
+        DropOutput(file->plan.output);
         Finish(index, Verdict::Failed,
                QStringLiteral("the copy could not be made: ") + task.failure);
         Advance();
@@ -387,10 +392,7 @@ void ReductionJob::Written(int index, WorkTask& task) {
 void ReductionJob::Fail(int index, const QString& reason) {
     std::unique_ptr<FileRun> file = Take(index);
     if (!file) return;
-    if (!file->plan.output.isEmpty()) {
-        DeleteTempFile(file->plan.output);
-        mOutputs.remove(file->plan.output);
-    }
+    if (!file->plan.output.isEmpty()) DropOutput(file->plan.output);
     Finish(index, Verdict::Failed, reason);
     Advance();
 }
@@ -410,6 +412,13 @@ std::unique_ptr<ReductionJob::FileRun> ReductionJob::Take(int index) {
         return file;
     }
     return nullptr;
+}
+
+// A temporary copy is given up: deleted where it is still in the work folder, and no longer
+// counted among the run's temporary files.
+void ReductionJob::DropOutput(const QString& output) {
+    DeleteTempFile(output);
+    mOutputs.remove(output);
 }
 
 bool ReductionJob::Small(int index) const {
@@ -515,8 +524,7 @@ void ReductionJob::Place(int index, const QString& copy) {
         !decision.replacesOther) {
         // A small copy that takes a new name, synced at the end: a rename, done here.
         const SaveOutcome saved = mRules->Save(index, copy, true);
-        DeleteTempFile(copy);
-        mOutputs.remove(copy);
+        DropOutput(copy);
         Saved(index, saved);
         return;
     }
@@ -538,8 +546,7 @@ void ReductionJob::CopyEnded(int index) {
     if (found == mCopies.constEnd()) return;  // dropped by a stop meanwhile
     const std::shared_ptr<CopyTask> task = *found;
     mCopies.erase(found);
-    DeleteTempFile(task->copy);
-    mOutputs.remove(task->copy);
+    DropOutput(task->copy);
     Saved(index, task->saved);
     Advance();
 }
@@ -595,8 +602,7 @@ void ReductionJob::DropCopies() {
     for (auto it = copies.constBegin(); it != copies.constEnd(); ++it) {
         const CopyTask& task = **it;
         if (task.finished) Saved(it.key(), task.saved);
-        DeleteTempFile(task.copy);
-        mOutputs.remove(task.copy);
+        DropOutput(task.copy);
     }
 }
 

@@ -133,6 +133,7 @@ private:
     void Fail(int index, const QString& reason);
     FileRun* Find(int index);
     std::unique_ptr<FileRun> Take(int index);
+    void DropOutput(const QString& output);
     // Whether the file's short work stays on this thread (see kInlineBytes).
     bool Small(int index) const;
     // Runs a file's work; what it throws becomes the task's failure.
@@ -183,7 +184,7 @@ private:
     // sync at the end has little left to wait for.
     QTimer mWriteback;
     QStringList mSavedUnsent;
-    void StartWriteback();
+    void SendCopiesToDisk();
     QThreadPool mWorkers;  // looks at sources and writes copies
     QThreadPool mCopying;  // saves copies at their targets; last, so its threads finish
                            // before the rest goes
