@@ -514,8 +514,7 @@ FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& ou
     failure.source = plan.source;
     failure.target = finalPath;
     if (plan.runSox && !outcome.Succeeded()) {
-        failure.soxError = outcome.errorLine;
-        failure.soxError.replace(finalPath, QStringLiteral("the copy"));
+        failure.soxError = ForPerson(outcome.errorLine, finalPath);
         result.reason = ExplainCopyFailure(failure);
     } else if (plan.samples == CopySamples::SoxWav) {
         // SoX wrote the copy itself: it must be one channel of the source's rate, format and
@@ -527,8 +526,7 @@ FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& ou
             copy.formatTag == source.formatTag && copy.bitsPerSample == source.bitsPerSample &&
             frames == source.Frames() && !copy.unfinished && !copy.truncated) {
             QStringList warnings = plan.warnings;
-            for (QString line : outcome.warnings)
-                warnings.append(line.replace(finalPath, QStringLiteral("the copy")));
+            for (const QString& line : outcome.warnings) warnings.append(ForPerson(line, finalPath));
             result.verdict = warnings.isEmpty() ? Verdict::Reduced : Verdict::Warning;
             result.reason = warnings.join(QLatin1Char('\n'));
             result.sizeAfter = copy.fileLength;
@@ -552,9 +550,7 @@ FaithfulResult FinishFaithfulCopy(const FaithfulPlan& plan, const RunOutcome& ou
                     if (plan.layout.unfinished && line.contains(QLatin1String("overriding size"))) {
                         continue;
                     }
-                    QString text = line;
-                    text.replace(finalPath, QStringLiteral("the copy"));
-                    warnings.append(text);
+                    warnings.append(ForPerson(line, finalPath));
                 }
             }
             result.verdict = warnings.isEmpty() ? Verdict::Reduced : Verdict::Warning;

@@ -28,16 +28,6 @@ QString Refusal(const QString& source) {
     return QString();
 }
 
-// The work folder's path means nothing to a person: the copy is named as such, and the
-// tool that SoX's messages begin with by its own name.
-QString ForPerson(QString text, const QString& output) {
-    if (output.isEmpty()) return text;
-    text.replace(output, QStringLiteral("the copy"));
-    const qsizetype separator = output.lastIndexOf(fs::Separator());
-    if (separator > 0) text.replace(output.left(separator + 1), QString());
-    return text;
-}
-
 // Why the copy SoX wrote is not a whole one-channel copy of the source; empty when it is.
 QString CopyFault(const FilePlan& job) {
     const WavLayout copy = ReadWavLayout(job.output);
@@ -54,6 +44,14 @@ QString CopyFault(const FilePlan& job) {
 }
 
 }  // namespace
+
+QString ForPerson(QString text, const QString& output) {
+    if (output.isEmpty()) return text;
+    text.replace(output, QStringLiteral("the copy"));
+    const qsizetype separator = output.lastIndexOf(fs::Separator());
+    if (separator > 0) text.replace(output.left(separator + 1), QString());
+    return text;
+}
 
 QStringList SoxArguments(const QString& source, const QString& output) {
     return {QStringLiteral("--no-glob"), source, QStringLiteral("-c"), QStringLiteral("1"),

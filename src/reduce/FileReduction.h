@@ -25,6 +25,10 @@ struct FilePlan {
     WavLayout layout;
 };
 
+// SoX's text for a person: the work folder's path means nothing to one, so the copy
+// (output) is named as such, and the tool that SoX's messages begin with by its own name.
+QString ForPerson(QString text, const QString& output);
+
 // Looks at the source (its kind, its name, its WAV header) and plans SoX's run.
 FilePlan PlanReduction(const QString& source, const QString& output);
 

@@ -458,6 +458,38 @@ TEST(FaithfulCopy, AnRf64SourceIsReadInFull) {
     EXPECT_EQ(test::SampleFrames(output), 1000);
 }
 
+// SoX's warnings reach a person without the work folder: the carried tool they begin with
+// by its own name, the copy as "the copy"; SoX written by itself or after our header alike.
+TEST(FaithfulCopy, SoxWarningsNameNoWorkFolder) {
+    test::Sandbox box;
+    const QString work = box.MakeFolder(QStringLiteral("work"));
+    for (const int bits : {16, 24}) {
+        SCOPED_TRACE(bits);
+        Made m;
+        m.bits = bits;
+        m.signal = [](int f, int c) { return Sine(f, c ? 660 : 440, 0.4); };
+        const QString source = box.MakeFile(QStringLiteral("mix.wav"), WavBytes(m));
+        const QString output = work + QStringLiteral("/rtanek12345678.wav");
+        const FaithfulPlan plan = PlanFaithfulCopy(source);
+        ASSERT_TRUE(plan.runSox);
+        RunRequest request;
+        request.program = QStringLiteral("sox");
+        ASSERT_EQ(PrepareFaithfulSox(plan, output, request), QString());
+        RunOutcome outcome = test::RunToEnd(request);
+        ASSERT_TRUE(outcome.Succeeded()) << S(outcome.errorLine);
+        // As the run's carried SoX says it, from the work folder.
+        outcome.warnings = {work + QStringLiteral("/sox WARN dither: dither clipped 5 samples"),
+                            work + QStringLiteral("/sox WARN wav: ") + output + QStringLiteral(
+                                                                         ": premature EOF")};
+        const FaithfulResult result = FinishFaithfulCopy(plan, outcome, output);
+        EXPECT_EQ(result.verdict, Verdict::Warning);
+        EXPECT_EQ(result.reason,
+                  QStringLiteral("sox WARN dither: dither clipped 5 samples\n"
+                                 "sox WARN wav: the copy: premature EOF"));
+        QFile::remove(output);
+    }
+}
+
 // Two channels of 16 bits are summed exactly, four frames at a time and the rest one by one:
 // the extreme samples, a frame count that is no multiple of four, one differing frame
 // among equal ones.
