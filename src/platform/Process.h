@@ -13,9 +13,9 @@ namespace quenlyte {
 // argument vector, never through a shell, so no character of a file name can change what
 // runs. The child reads nothing (its standard input is empty), its standard output is
 // thrown away (or added to a file, SetOutputFile), and its error output is kept for the
-// caller. On Linux the child is killed
-// when this program ends, however it ends (kill -9 included), so no child outlives it; it
-// runs in a process group of its own, so a terminal's signals reach this program only.
+// caller. On Linux the child is killed when this program ends, however it ends (kill -9
+// included), so no child outlives it; it runs in a process group of its own, so a
+// terminal's signals reach this program only.
 class Process : public QObject {
     Q_OBJECT
 public:
