@@ -5,6 +5,7 @@
 
 #include "base/Paths.h"
 #include "platform/FileSystem.h"
+#include "reduce/CopyFailure.h"
 #include "reduce/WavChunks.h"
 
 namespace quenlyte {
@@ -77,7 +78,15 @@ ReductionResult JudgeReduction(const FilePlan& job, const RunOutcome& outcome) {
     if (!job.refusal.isEmpty()) {
         result.reason = job.refusal;
     } else if (!outcome.Succeeded()) {
-        result.reason = ForPerson(outcome.errorLine, job.output);
+        // When SoX ran and failed on a source that is there, the failure is explained as a
+        // faithful copy's is (not a WAV, a full disk, SoX's words). A missing source, a tool
+        // that did not start or was stopped keep the words they came with.
+        const QString said = ForPerson(outcome.errorLine, job.output);
+        const bool soxFailed = outcome.status == RunStatus::ErrorExit ||
+                               outcome.status == RunStatus::ReportedFailure;
+        result.reason = soxFailed && fs::Exists(job.source)
+                            ? ExplainCopyFailure({job.source, job.output, said, 0, -1})
+                            : said;
     } else if (!fs::Exists(job.output) || QFileInfo(job.output).isDir()) {
         result.reason = QString();  // SoX said nothing and wrote nothing
     } else {

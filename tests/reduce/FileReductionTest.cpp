@@ -71,7 +71,10 @@ TEST(FileReduction, EveryKindOfSourceGivesAWholeCopyOrSaysWhy) {
         {"quarter count.wav", quarterCount, Verdict::Warning, 44100, "unfinished recording"},
         {"with list.wav", withList, Verdict::Reduced, 44100, ""},
         {"cut.wav", cut, Verdict::Warning, 22050, "Premature EOF"},
-        {"text.wav", "no sound in here", Verdict::Failed, -1, " FAIL "},
+        // What SoX cannot read and is no WAV at all is named for what it is, not by SoX's words.
+        {"text.wav", "no sound in here", Verdict::Failed, -1, "not a WAV file"},
+        {"damaged flac.wav", QByteArray("fLaC\0\0\0\x22 cut short", 16), Verdict::Failed, -1,
+         "not a WAV file (it looks like a FLAC file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

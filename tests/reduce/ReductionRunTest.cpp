@@ -209,11 +209,13 @@ TEST(ReductionRun, FilesSoxCannotReadFailAndTheRunGoesOn) {
         EXPECT_TRUE(row.Failed());
         EXPECT_EQ(row.sizeBefore, QString::fromUtf8(expectedBefore[i]));
         EXPECT_EQ(row.sizeAfter, QStringLiteral("Fail to reduce"));
-        EXPECT_TRUE(row.reason.contains(QStringLiteral(" FAIL "))) << row.reason.toStdString();
+        // A missing file fails in SoX's words; a file that is no WAV is named as such.
+        EXPECT_TRUE(row.reason.contains(i == 0 ? QStringLiteral(" FAIL ")
+                                               : QStringLiteral("not a WAV file")))
+            << row.reason.toStdString();
         EXPECT_EQ(f.ToolTip(i), row.reason);
         EXPECT_FALSE(QFileInfo::exists(f.Record().mColFiles[i]));
     }
-    EXPECT_TRUE(f.Record().RowAt(2).reason.contains(QStringLiteral("Take [1].wav")));
     EXPECT_FALSE(f.Record().RowAt(3).Failed());
     EXPECT_EQ(test::ChannelCount(f.Record().mColFiles[3]), 1);
     EXPECT_EQ(test::ReadBytes(nearMatch), nearMatchBytes);
