@@ -581,11 +581,12 @@ RunEnd RunCommandLine(const CliOptions& options, const Environment& environment,
                 &job, [&] { job.Stop(); }, Qt::QueuedConnection);
         }
     });
+    // The tool goes before the copies are synced: its files are then never written to disk.
+    QObject::connect(&job, &ReductionJob::SoxDone, &job, [&tool] { RemoveTool(tool); });
     QObject::connect(&job, &ReductionJob::Ended, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     job.Start();
     loop.exec();
     console.ClearProgress();
-    RemoveTool(tool);
     if (signal != 0) {
         view.Interrupted();
         if (signal != SIGPIPE) {

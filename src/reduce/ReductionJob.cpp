@@ -25,8 +25,12 @@ constexpr int kNoWindow = 0;
 // Copies waiting for the disk (each is synced to it) may pile up to this many per job before
 // no new SoX starts; the copying threads are as many as the jobs.
 constexpr int kCopiesPerJob = 4;
-// How often the copies SoX is writing are sent on to the disk.
-constexpr int kWritebackMilliseconds = 100;
+// How often copies are sent on to the disk while the run goes on: saved copies every
+// kSavedWritebackTicks ticks, and copies SoX is still writing on every tick once they are
+// long enough. Sending a copy of a few pages while SoX writes it only writes those pages twice.
+constexpr int kWritebackMilliseconds = 25;
+constexpr int kSavedWritebackTicks = 4;
+constexpr qint64 kWritebackFromBytes = 4 * 1024 * 1024;
 // When as many SoX run as there are cores, a source this small is looked at, and its copy
 // saved, on the run's own thread: no core is free for other threads to gain by, and handing
 // such short work over and back costs more than the work.
@@ -128,14 +132,19 @@ void ReductionJob::Start() {
 }
 
 void ReductionJob::SendCopiesToDisk() {
-    QStringList copies = std::exchange(mSavedUnsent, {});
+    QStringList saved;
+    if (++mWritebackTicks % kSavedWritebackTicks == 0) saved = std::exchange(mSavedUnsent, {});
+    QStringList writing;
     for (const std::unique_ptr<FileRun>& file : mRunning) {
-        if (file->run && !file->plan.output.isEmpty()) copies.append(file->plan.output);
+        if (file->run && !file->plan.output.isEmpty()) writing.append(file->plan.output);
     }
-    if (copies.isEmpty()) return;
+    if (saved.isEmpty() && writing.isEmpty()) return;
     // On a copying thread: sending pages to the disk may wait for room in its queue.
-    mCopying.start([copies] {
-        for (const QString& copy : copies) fs::StartWriteback(copy);
+    mCopying.start([saved, writing] {
+        for (const QString& copy : saved) fs::StartWriteback(copy);
+        for (const QString& copy : writing) {
+            if (fs::FileLength(copy) >= kWritebackFromBytes) fs::StartWriteback(copy);
+        }
     });
 }
 
@@ -569,6 +578,7 @@ void ReductionJob::Saved(int index, const SaveOutcome& saved) {
 // is told.
 void ReductionJob::End() {
     mWriteback.stop();
+    emit SoxDone();
     if (mRules != nullptr) mSyncError = mRules->Finish();
     mEnded = true;
     emit Ended();

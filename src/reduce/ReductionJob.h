@@ -111,6 +111,9 @@ signals:
     // SoX starts for a file: the program and the arguments it runs with.
     void SoxStarted(int index, const QStringList& command);
     void FileDone(const quenlyte::FileOutcome& outcome);
+    // No SoX runs any more and none will start: the program may be removed. Told just
+    // before the copies are put on disk, so that its files need not be written there too.
+    void SoxDone();
     // Every file is done, or the run was stopped.
     void Ended();
 
@@ -184,6 +187,7 @@ private:
     // sync at the end has little left to wait for.
     QTimer mWriteback;
     QStringList mSavedUnsent;
+    int mWritebackTicks = 0;
     void SendCopiesToDisk();
     QThreadPool mWorkers;  // looks at sources and writes copies
     QThreadPool mCopying;  // saves copies at their targets; last, so its threads finish
