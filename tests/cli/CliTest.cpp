@@ -463,6 +463,7 @@ TEST(Cli, DryRunWritesNothingAndQuietPrintsOnlyFailures) {
     ASSERT_EQ(result.lines.size(), 2);
     EXPECT_TRUE(result.lines[0].startsWith(QStringLiteral("reduced\trec/a.wav\t")));
     EXPECT_TRUE(result.lines[1].startsWith(QStringLiteral("failed\trec/junk.wav\t")));
+    EXPECT_TRUE(result.lines[1].endsWith(QStringLiteral("\tnot a WAV file"))) << S(result.lines[1]);
     EXPECT_FALSE(result.errors.contains(QStringLiteral("reduced")));  // no summary
 }
 
