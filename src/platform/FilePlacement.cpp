@@ -174,7 +174,7 @@ int RenameToFreeName(int fromDir, const QByteArray& path, int dirFd, const QByte
 // The copy has its name: its folder entry goes on disk now, or with the deferred sync.
 PlaceResult Named(PlaceResult result, const QString& folder, int dirFd, DeferredSync* deferred) {
     if (deferred != nullptr) {
-        deferred->Add(folder);
+        deferred->Add(folder, dirFd);
     } else if (::fsync(dirFd) != 0 && errno != EINVAL) {
         // The copy is in place; only its folder entry may not be on disk yet.
         result.status = PlaceResult::Status::Failed;
@@ -228,14 +228,14 @@ DeferredSync::~DeferredSync() {
     for (const Entry& entry : std::as_const(mFolders)) ::close(entry.fd);
 }
 
-void DeferredSync::Add(const QString& folder) {
+void DeferredSync::Add(const QString& folder, int dirFd) {
     struct stat st {};
-    if (::stat(Native(folder).constData(), &st) != 0) return;
+    if (::fstat(dirFd, &st) != 0) return;
     QMutexLocker lock(&mMutex);
     if (mFolders.contains(static_cast<quint64>(st.st_dev))) return;
     // Held open: the file system is synced through it even when the folder is removed
     // before the end.
-    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     mFolders.insert(static_cast<quint64>(st.st_dev), {folder, fd});
 }
 
@@ -398,7 +398,10 @@ void StartWriteback(const QString& path) { Q_UNUSED(path); }
 
 DeferredSync::~DeferredSync() = default;
 
-void DeferredSync::Add(const QString& folder) { Q_UNUSED(folder); }
+void DeferredSync::Add(const QString& folder, int dirFd) {
+    Q_UNUSED(folder);
+    Q_UNUSED(dirFd);
+}
 
 QString DeferredSync::SyncAll() { return {}; }
 

@@ -21,8 +21,9 @@ public:
     DeferredSync(const DeferredSync&) = delete;
     DeferredSync& operator=(const DeferredSync&) = delete;
 
-    // Remembers the file system of the folder (it is synced once, however many copies).
-    void Add(const QString& folder);
+    // Remembers the file system of the folder, open as dirFd (it is synced once, however
+    // many copies).
+    void Add(const QString& folder, int dirFd);
     // Syncs every file system remembered and forgets them. Returns "" when all are on disk,
     // else the system's reason with the folder.
     QString SyncAll();

@@ -214,9 +214,12 @@ qint64 FileLength(const QString& path) {
 }
 
 bool ForceRemove(const QString& path) {
-    if (Remove(path)) return true;
-    // A read-only file: give it back its owner's write bit, then delete it.
+    if (path.isEmpty()) return false;
+    // Most calls find the file gone already (a copy moved into place): one call tells.
     const QByteArray native = Native(path);
+    if (::unlink(native.constData()) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    // A read-only file: give it back its owner's write bit, then delete it.
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
     ::chmod(native.constData(), st.st_mode | S_IWUSR);
