@@ -212,15 +212,19 @@ int LinkToFreeName(int dirFd, const QByteArray& tempName, const QByteArray& name
 
 }  // namespace
 
-void StartWriteback(const QString& path) {
+void StartWriteback(const QString& path, qint64 fromBytes) {
 #ifdef Q_OS_LINUX
     // Read-only is enough to start the writing of a file's pages.
     const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    struct stat st {};
+    if (fromBytes <= 0 || (::fstat(fd, &st) == 0 && st.st_size >= fromBytes)) {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     ::close(fd);
 #else
     Q_UNUSED(path);
+    Q_UNUSED(fromBytes);
 #endif
 }
 
@@ -394,7 +398,10 @@ PlaceResult PlaceCopy(const QString& copy, const QString& source, const QString&
 
 #else  // Q_OS_WIN
 
-void StartWriteback(const QString& path) { Q_UNUSED(path); }
+void StartWriteback(const QString& path, qint64 fromBytes) {
+    Q_UNUSED(path);
+    Q_UNUSED(fromBytes);
+}
 
 DeferredSync::~DeferredSync() = default;
 

@@ -38,9 +38,9 @@ private:
 };
 
 // Sends what is written of the file at path on its way to the disk, without waiting for it
-// (Linux; elsewhere nothing): a sync later then finds less to write. Errors are ignored, as
-// the sync that follows reports them.
-void StartWriteback(const QString& path);
+// (Linux; elsewhere nothing): a sync later then finds less to write. A file shorter than
+// fromBytes is left as it is. Errors are ignored, as the sync that follows reports them.
+void StartWriteback(const QString& path, qint64 fromBytes = 0);
 
 enum class PlaceMode {
     NewName,  // the name must be free: created atomically, never replacing anything

@@ -66,9 +66,11 @@ CopySamples SoxSamples(const WavLayout& layout);
 
 // Readies SoX's run for a plan that runs it, its copy at finalPath: the request's arguments
 // (the mix of every channel), and for SoxOutput the copy's beginning, with SoX's standard
-// output (the raw mix) added after it. For SoxWav, SoX writes the copy itself:
-//   --no-glob [--ignore-length] -t wav SRC -t wav -c 1 --no-glob COPY
-//   --no-glob [--ignore-length] -t wav SRC -t raw -e ENC -b BITS -c 1 -   (>> COPY)
+// output (the raw mix) added after it.
+//   SoxWav (SoX writes the copy itself):
+//     --no-glob [--ignore-length] -t wav SRC -t wav -c 1 --no-glob COPY
+//   SoxOutput:
+//     --no-glob [--ignore-length] -t wav SRC -t raw -e ENC -b BITS -c 1 -   (>> COPY)
 // Returns "" or why the copy could not be begun (it is then deleted).
 QString PrepareFaithfulSox(const FaithfulPlan& plan, const QString& finalPath, RunRequest& request);
 

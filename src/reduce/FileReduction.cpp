@@ -34,7 +34,7 @@ QString CopyFault(const FilePlan& job) {
     const WavLayout copy = ReadWavLayout(job.output);
     if (!copy.isWav || !copy.AgreesWithLength()) return kIncompleteCopy;
     if (copy.channels != 1) return QStringLiteral("the copy does not have one channel");
-    const WavLayout source = ReadWavLayout(job.source);
+    const WavLayout& source = job.layout;
     if (!source.isWav) return QString();
     if (copy.rate != source.rate) return QStringLiteral("the copy's sample rate differs");
     if (source.FramesCountable() && copy.FramesCountable() &&
@@ -82,8 +82,8 @@ ReductionResult JudgeReduction(const FilePlan& job, const RunOutcome& outcome) {
         // faithful copy's is (not a WAV, a full disk, SoX's words). A missing source, a tool
         // that did not start or was stopped keep the words they came with.
         const QString said = ForPerson(outcome.errorLine, job.output);
-        const bool soxFailed = outcome.status == RunStatus::ErrorExit ||
-                               outcome.status == RunStatus::ReportedFailure;
+        const bool soxFailed =
+            outcome.status == RunStatus::ErrorExit || outcome.status == RunStatus::ReportedFailure;
         result.reason = soxFailed && fs::Exists(job.source)
                             ? ExplainCopyFailure({job.source, job.output, said, 0, -1})
                             : said;

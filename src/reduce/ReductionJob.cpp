@@ -142,9 +142,7 @@ void ReductionJob::SendCopiesToDisk() {
     // On a copying thread: sending pages to the disk may wait for room in its queue.
     mCopying.start([saved, writing] {
         for (const QString& copy : saved) fs::StartWriteback(copy);
-        for (const QString& copy : writing) {
-            if (fs::FileLength(copy) >= kWritebackFromBytes) fs::StartWriteback(copy);
-        }
+        for (const QString& copy : writing) fs::StartWriteback(copy, kWritebackFromBytes);
     });
 }
 
@@ -223,12 +221,7 @@ void ReductionJob::PlanAhead() {
             // the moment a job is free.
             if (Small(index) && !mTool.program.isEmpty()) {
                 running->lookedAhead = std::make_shared<WorkTask>();
-                const FilePlan& plan = running->plan;
-                RunGuarded(
-                    [&plan](WorkTask& task) {
-                        task.faithful = PlanFaithfulCopy(plan.source, plan.layout);
-                    },
-                    *running->lookedAhead);
+                RunGuarded(LookWork(running->plan), *running->lookedAhead);
             }
         }
         mPlanned.push_back(std::move(running));
@@ -238,8 +231,9 @@ void ReductionJob::PlanAhead() {
 // Another SoX may start: a file is planned, a job and room for its copy are free, and the
 // run was not stopped.
 bool ReductionJob::MayStart() const {
-    const auto freed = std::count_if(mRunning.begin(), mRunning.end(),
-                                     [](const std::unique_ptr<FileRun>& file) { return file->jobFreed; });
+    const auto freed =
+        std::count_if(mRunning.begin(), mRunning.end(),
+                      [](const std::unique_ptr<FileRun>& file) { return file->jobFreed; });
     const auto busy = static_cast<int>(mRunning.size()) - static_cast<int>(freed);
     return !mPlanned.empty() && busy < mJobs &&
            static_cast<int>(mCopies.size()) < kCopiesPerJob * mJobs && !mStopped;
@@ -282,12 +276,13 @@ void ReductionJob::Launch() {
         StartSox(index, &early);
         if (Find(index) != file) return;  // the copy could not be begun: the file failed
     }
-    StartWork(
-        index,
-        [source = file->plan.source, layout = file->plan.layout](WorkTask& task) {
-            task.faithful = PlanFaithfulCopy(source, layout);
-        },
-        [this](int at, WorkTask& task) { Looked(at, task); });
+    StartWork(index, LookWork(file->plan), [this](int at, WorkTask& task) { Looked(at, task); });
+}
+
+std::function<void(ReductionJob::WorkTask&)> ReductionJob::LookWork(const FilePlan& plan) {
+    return [source = plan.source, layout = plan.layout](WorkTask& task) {
+        task.faithful = PlanFaithfulCopy(source, layout);
+    };
 }
 
 void ReductionJob::Looked(int index, WorkTask& task) {

@@ -137,8 +137,12 @@ private:
     FileRun* Find(int index);
     std::unique_ptr<FileRun> Take(int index);
     void DropOutput(const QString& output);
+    // Sends copies on to the disk while the run goes on (see mWriteback).
+    void SendCopiesToDisk();
     // Whether the file's short work stays on this thread (see kInlineBytes).
     bool Small(int index) const;
+    // The look at a planned file's samples (it takes the plan's walk of the chunks), as work.
+    static std::function<void(WorkTask&)> LookWork(const FilePlan& plan);
     // Runs a file's work; what it throws becomes the task's failure.
     static void RunGuarded(const std::function<void(WorkTask&)>& work, WorkTask& task);
     // Runs a file's work on a worker, or on this thread when here is set; done follows on
@@ -188,7 +192,6 @@ private:
     QTimer mWriteback;
     QStringList mSavedUnsent;
     int mWritebackTicks = 0;
-    void SendCopiesToDisk();
     QThreadPool mWorkers;  // looks at sources and writes copies
     QThreadPool mCopying;  // saves copies at their targets; last, so its threads finish
                            // before the rest goes
