@@ -87,6 +87,11 @@ int main(int argc, char** argv) {
                     app.quit();
                 }
             });
+            QObject::connect(sox, &QProcess::errorOccurred, &app, [](QProcess::ProcessError e) {
+                if (e != QProcess::FailedToStart) return;
+                std::fprintf(stderr, "sox could not be started\n");
+                std::exit(1);
+            });
             sox->start(QStringLiteral("sox"),
                        {in + QLatin1Char('/') + name, QStringLiteral("-c"), QStringLiteral("1"),
                         copy});
