@@ -85,7 +85,7 @@ ReductionResult JudgeReduction(const FilePlan& job, const RunOutcome& outcome) {
         const bool soxFailed =
             outcome.status == RunStatus::ErrorExit || outcome.status == RunStatus::ReportedFailure;
         result.reason = soxFailed && fs::Exists(job.source)
-                            ? ExplainCopyFailure({job.source, job.output, said, 0, -1})
+                            ? ExplainCopyFailure({job.source, job.output, said})
                             : said;
     } else if (!fs::Exists(job.output) || QFileInfo(job.output).isDir()) {
         result.reason = QString();  // SoX said nothing and wrote nothing
