@@ -36,7 +36,7 @@ declare -A wall cpu
 for round in $(seq 1 "$rounds"); do
   for k in "${!sides[@]}"; do
     side="${sides[$(((round + k) % ${#sides[@]}))]}"
-    rm -rf "$work"/out/* "$work"/temp/*
+    find "$work/out" "$work/temp" -mindepth 1 -delete
     sync
     timed=(/usr/bin/time -f "%U %S" -o "$work/time.txt")
     start="$(now)"
