@@ -10,7 +10,8 @@
 #   quenlyte-cli the program (-q -j <cores> -o out in)
 # Medians of the wall clock and of the CPU seconds (user + system, children included).
 # Usage: bench/required_work.sh [build folder]
-#        (ROUNDS=11, FILES=600, SECONDS_EACH=1, JOBS=cores)
+#        (ROUNDS=11, FILES=600, SECONDS_EACH=1, JOBS=cores; SIDES="xargs sync cli" runs only
+#        those of: xargs bare look sync writeback cli; xargs must be one of them)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/bench/common.sh"
@@ -31,7 +32,7 @@ for i in $(seq -w 1 "$count"); do cp "$work/one.wav" "$work/in/take$i.wav"; done
 rm -f "$work/one.wav"
 sync
 
-sides=(xargs bare look sync writeback cli)
+sides=(${SIDES:-xargs bare look sync writeback cli})
 declare -A wall cpu
 for round in $(seq 1 "$rounds"); do
   for k in "${!sides[@]}"; do
